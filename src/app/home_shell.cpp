@@ -1,0 +1,296 @@
+#include "app/home_shell.h"
+
+#include "app/menu.h"
+#include "core/errors.h"
+#include "db/db_helper.h"
+
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+void repolish(QWidget* w)
+{
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+}
+
+QString iconGlyph(const QString& icon)
+{
+    static const QHash<QString, QString> glyphs = {
+        {u"edit_note"_s, u"✎"_s},      {u"arrow_upward"_s, u"↑"_s},  {u"arrow_downward"_s, u"↓"_s},
+        {u"table_chart"_s, u"▦"_s},    {u"request_quote"_s, u"₩"_s}, {u"local_shipping"_s, u"▤"_s},
+        {u"savings"_s, u"◎"_s},        {u"warehouse"_s, u"⌂"_s},     {u"inventory_2"_s, u"▣"_s},
+        {u"move_to_inbox"_s, u"⇩"_s},  {u"outbox"_s, u"⇧"_s},        {u"swap_horiz"_s, u"⇄"_s},
+        {u"bar_chart"_s, u"▥"_s},      {u"business"_s, u"◫"_s},      {u"business_center"_s, u"◧"_s},
+        {u"psychology"_s, u"✦"_s},     {u"message"_s, u"✉"_s},
+    };
+    return glyphs.value(icon);
+}
+} // namespace
+
+HomeShell::HomeShell(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(u"homeShell"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    setWindowTitle(u"Zelvo AI; Accounting Agent"_s);
+    setMinimumSize(1024, 640);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(buildTopBar());
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    root->addLayout(body, 1);
+
+    m_sidebar = new QFrame(this);
+    m_sidebar->setObjectName(u"sideBar"_s);
+    m_sidebar->setFixedWidth(200);
+    m_sidebarLayout = new QVBoxLayout(m_sidebar);
+    m_sidebarLayout->setContentsMargins(8, 4, 8, 8);
+    m_sidebarLayout->setSpacing(2);
+    body->addWidget(m_sidebar);
+
+    m_workArea = new QWidget(this);
+    m_workArea->setObjectName(u"workArea"_s);
+    m_workLayout = new QVBoxLayout(m_workArea);
+    m_workLayout->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(m_workArea, 1);
+
+    m_aiArea = new QFrame(this);
+    m_aiArea->setObjectName(u"aiPanelArea"_s);
+    m_aiArea->setFixedWidth(0);
+    auto* aiLayout = new QVBoxLayout(m_aiArea);
+    aiLayout->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(m_aiArea);
+
+    m_panelAnimation = new QPropertyAnimation(this, "panelWidth", this);
+    m_panelAnimation->setDuration(panelAnimationMs);
+    m_panelAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+
+    render();
+}
+
+HomeShell::~HomeShell() = default;
+
+QFrame* HomeShell::buildTopBar()
+{
+    auto* bar = new QFrame(this);
+    bar->setObjectName(u"topBar"_s);
+    bar->setFixedHeight(46);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 12, 0);
+    row->setSpacing(0);
+
+    auto* brand = new QLabel(u"🧾  ZelvoAI,vada"_s, bar);
+    brand->setText(u"▤  ZelvoAI,vada"_s);
+    brand->setObjectName(u"brandLabel"_s);
+    brand->setFixedWidth(200);
+    brand->setContentsMargins(16, 0, 0, 0);
+    row->addWidget(brand);
+
+    const auto& names = Menu::groupNames();
+    for (int i = 0; i < names.size(); ++i) {
+        auto* button = new QPushButton(names.at(i), bar);
+        button->setObjectName(u"topMenuButton%1"_s.arg(i));
+        button->setProperty("topMenu", true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFixedHeight(46);
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            // A group's button always returns to the group's first item.
+            m_topIdx = i;
+            m_sideIdx = 0;
+            render();
+        });
+        m_groupButtons.append(button);
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+
+    m_aiToggle = new QPushButton(bar);
+    m_aiToggle->setObjectName(u"aiToggleButton"_s);
+    m_aiToggle->setCursor(Qt::PointingHandCursor);
+    connect(m_aiToggle, &QPushButton::clicked, this, [this] { setAiOpen(!m_aiOpen); });
+    row->addWidget(m_aiToggle);
+    return bar;
+}
+
+void HomeShell::navigateTo(int topIdx, int sideIdx)
+{
+    m_topIdx = Menu::clampGroup(topIdx);
+    m_sideIdx = sideIdx;
+    render();
+}
+
+QString HomeShell::currentScreenName() const
+{
+    return Menu::currentScreenName(m_topIdx, m_sideIdx);
+}
+
+int HomeShell::highlightedTile() const
+{
+    const int count = int(Menu::items(m_topIdx).size());
+    return (m_sideIdx >= 0 && m_sideIdx < count) ? m_sideIdx : -1;
+}
+
+void HomeShell::setAiOpen(bool open)
+{
+    if (open == m_aiOpen)
+        return;
+    m_aiOpen = open;
+    if (open) {
+        // A fresh panel each time: closing discards the conversation.
+        m_aiPanel = new QWidget(m_aiArea);
+        m_aiPanel->setObjectName(u"aiChatPanel"_s);
+        m_aiPanel->setMinimumWidth(panelOpenWidth);
+        m_aiArea->layout()->addWidget(m_aiPanel);
+    } else if (m_aiPanel) {
+        delete m_aiPanel;
+    }
+    m_panelAnimation->stop();
+    m_panelAnimation->setStartValue(panelWidth());
+    m_panelAnimation->setEndValue(open ? panelOpenWidth : 0);
+    m_panelAnimation->start();
+    renderAiToggle();
+}
+
+int HomeShell::panelWidth() const
+{
+    return m_aiArea->width();
+}
+
+void HomeShell::setPanelWidth(int width)
+{
+    m_aiArea->setFixedWidth(width);
+}
+
+void HomeShell::onPartnerCreated()
+{
+    ++m_keys.partnersKey;
+    render();
+}
+
+void HomeShell::onDocCreated()
+{
+    ++m_keys.docsKey;
+    render();
+}
+
+void HomeShell::onInvoiceRegistered()
+{
+    ++m_keys.invoicesKey;
+    render();
+}
+
+void HomeShell::render()
+{
+    renderTopBar();
+    renderSidebar();
+    renderScreen();
+    renderAiToggle();
+}
+
+void HomeShell::renderTopBar()
+{
+    for (int i = 0; i < m_groupButtons.size(); ++i) {
+        auto* button = m_groupButtons.at(i);
+        button->setProperty("selected", i == m_topIdx);
+        repolish(button);
+    }
+}
+
+void HomeShell::renderSidebar()
+{
+    qDeleteAll(m_tiles);
+    m_tiles.clear();
+    while (QLayoutItem* item = m_sidebarLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+
+    const auto& items = Menu::items(m_topIdx);
+    const int highlighted = highlightedTile();
+    QString lastSection;
+    for (int i = 0; i < items.size(); ++i) {
+        const NavItem& nav = items.at(i);
+        if (!nav.section.isEmpty() && nav.section != lastSection) {
+            auto* heading = new QLabel(nav.section, m_sidebar);
+            heading->setProperty("sideSection", true);
+            m_sidebarLayout->addWidget(heading);
+            lastSection = nav.section;
+        }
+        const QString glyph = iconGlyph(nav.icon);
+        auto* tile = new QPushButton(glyph.isEmpty() ? nav.label : glyph + u"   "_s + nav.label, m_sidebar);
+        tile->setObjectName(u"navTile%1"_s.arg(i));
+        tile->setProperty("navTile", true);
+        tile->setProperty("selected", i == highlighted);
+        tile->setCursor(Qt::PointingHandCursor);
+        connect(tile, &QPushButton::clicked, this, [this, i] {
+            m_sideIdx = i;
+            render();
+        });
+        m_tiles.append(tile);
+        m_sidebarLayout->addWidget(tile);
+    }
+    m_sidebarLayout->addStretch(1);
+}
+
+void HomeShell::renderScreen()
+{
+    ScreenChoice choice = chooseScreen(m_topIdx, m_sideIdx, m_keys);
+    if (m_screen && choice.identity == m_screenIdentity)
+        return;
+    if (m_screen) {
+        m_workLayout->removeWidget(m_screen);
+        delete m_screen;
+    }
+    m_screenIdentity = choice.identity;
+    m_screen = choice.create();
+    m_screen->setParent(m_workArea);
+    m_workLayout->addWidget(m_screen);
+    m_screen->show();
+}
+
+void HomeShell::renderAiToggle()
+{
+    if (m_aiOpen) {
+        m_aiToggle->setText(u"✕  AI 닫기"_s);
+        m_aiToggle->setToolTip(u"AI 닫기"_s);
+    } else {
+        m_aiToggle->setText(u"✦  AI 어시스턴트"_s);
+        m_aiToggle->setToolTip(u"AI 어시스턴트 열기"_s);
+    }
+    m_aiToggle->setProperty("open", m_aiOpen);
+    repolish(m_aiToggle);
+}
+
+void HomeShell::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    initPhpService();
+}
+
+QCoro::Task<> HomeShell::initPhpService()
+{
+    QPointer<HomeShell> self(this);
+    // The first read also opens the database at start-up. A failure leaves the relay unconfigured.
+    try {
+        const auto settings = co_await DbHelper::getMessengerSettings();
+        Q_UNUSED(settings);
+    } catch (const AppError&) {
+    }
+    if (self)
+        emit self->startupSettingsRead();
+}

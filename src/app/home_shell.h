@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/screen_factory.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QPropertyAnimation;
+class QPushButton;
+class QVBoxLayout;
+
+// The main window: top menu of five groups, sidebar of the selected group, the work area with
+// exactly one screen, and the AI panel area at the right.
+class HomeShell : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int panelWidth READ panelWidth WRITE setPanelWidth)
+public:
+    static constexpr int panelOpenWidth = 360;
+    static constexpr int panelAnimationMs = 250;
+
+    explicit HomeShell(QWidget* parent = nullptr);
+    ~HomeShell() override;
+
+    // Group clamped to 0..4; item stored as given (the screen uses it clamped).
+    void navigateTo(int topIdx, int sideIdx);
+    QString currentScreenName() const;
+
+    int topIdx() const { return m_topIdx; }
+    int sideIdx() const { return m_sideIdx; }
+    bool aiOpen() const { return m_aiOpen; }
+    void setAiOpen(bool open);
+    const ScreenKeys& keys() const { return m_keys; }
+    QWidget* currentScreen() const { return m_screen; }
+    QString currentScreenIdentity() const { return m_screenIdentity; }
+    // The sidebar position that is highlighted, or -1 when none is.
+    int highlightedTile() const;
+
+    // Raised when the AI panel or a bot created data; the matching list reloads if shown.
+    void onPartnerCreated();
+    void onDocCreated();
+    void onInvoiceRegistered();
+
+    int panelWidth() const;
+    void setPanelWidth(int width);
+
+signals:
+    // The messenger settings have been read once the window was first shown.
+    void startupSettingsRead();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QFrame* buildTopBar();
+    void render();
+    void renderTopBar();
+    void renderSidebar();
+    void renderScreen();
+    void renderAiToggle();
+    QCoro::Task<> initPhpService();
+
+    int m_topIdx = 0;
+    int m_sideIdx = 0;
+    bool m_aiOpen = false;
+    ScreenKeys m_keys;
+    bool m_shownOnce = false;
+
+    QList<QPushButton*> m_groupButtons;
+    QPushButton* m_aiToggle = nullptr;
+    QFrame* m_sidebar = nullptr;
+    QVBoxLayout* m_sidebarLayout = nullptr;
+    QList<QPushButton*> m_tiles;
+    QWidget* m_workArea = nullptr;
+    QVBoxLayout* m_workLayout = nullptr;
+    QPointer<QWidget> m_screen;
+    QString m_screenIdentity;
+    QFrame* m_aiArea = nullptr;
+    QPointer<QWidget> m_aiPanel;
+    QPropertyAnimation* m_panelAnimation = nullptr;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object: title, locale, typeface, theme, and the one main window.
+class QuorvanApp : public QApplication {
+    Q_OBJECT
+public:
+    QuorvanApp(int& argc, char** argv);
+    int run();
+
+    // Loads the bundled Noto Sans KR faces (beside the executable) and applies the theme.
+    static void applyLook(QApplication& app);
+};

@@ -1,0 +1,31 @@
+#include "app/screen_factory.h"
+
+#include "app/menu.h"
+#include "screens/placeholder_screen.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+QWidget* placeholder(int group, int item)
+{
+    const QString label = Menu::items(group).at(item).label;
+    return new PlaceholderScreen(label, Menu::groupNames().at(group) + u" > "_s + label);
+}
+} // namespace
+
+ScreenChoice chooseScreen(int topIdx, int sideIdx, const ScreenKeys& keys)
+{
+    const int group = Menu::clampGroup(topIdx);
+    const int item = Menu::clampItem(group, sideIdx);
+    const QString position = u"screen_%1_%2"_s.arg(group).arg(item);
+
+    if (group == 0 && item == 0)
+        return {u"invoices_%1"_s.arg(keys.invoicesKey), [=] { return placeholder(group, item); }};
+    if (group == 1) {
+        const QString docType = Menu::documentTypes().at(item);
+        return {u"docs_%1_%2"_s.arg(docType).arg(keys.docsKey), [=] { return placeholder(group, item); }};
+    }
+    if (group == 3)
+        return {u"partners_%1"_s.arg(keys.partnersKey), [=] { return placeholder(group, item); }};
+    return {position, [=] { return placeholder(group, item); }};
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+// The counters that are part of some screens' identity.
+struct ScreenKeys {
+    int partnersKey = 0;
+    int docsKey = 0;
+    int invoicesKey = 0;
+};
+
+// Which screen a menu position shows. A screen is created anew only when its identity changes.
+struct ScreenChoice {
+    QString identity;
+    std::function<QWidget*()> create;
+};
+
+ScreenChoice chooseScreen(int topIdx, int sideIdx, const ScreenKeys& keys);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QException>
+#include <QString>
+
+// A failure of the application itself; survives the database worker thread with its message.
+class AppError : public QException {
+public:
+    explicit AppError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    void raise() const override { throw *this; }
+    AppError* clone() const override { return new AppError(*this); }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+    const QString& message() const { return m_message; }
+    // The text shown to users where a failure is displayed or sent.
+    QString displayText() const;
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// A failure reported by SQLite, with SQLite's own text.
+class DbError : public AppError {
+public:
+    using AppError::AppError;
+    void raise() const override { throw *this; }
+    DbError* clone() const override { return new DbError(*this); }
+};

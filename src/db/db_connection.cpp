@@ -1,0 +1,366 @@
+// Connection, schema at version 9 and the upgrades from older versions.
+#include "core/errors.h"
+#include "db/db_helper.h"
+#include "db/db_worker.h"
+#include "db/sql.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+const QString connectionName = u"quorvan"_s;
+// Touched only on the worker thread.
+bool connectionOpen = false;
+
+QString sqlTextLiteral(const QString& value)
+{
+    QString escaped = value;
+    escaped.replace(u'\'', u"''"_s);
+    return u"'"_s + escaped + u"'"_s;
+}
+
+QString relayDefault()
+{
+    return sqlTextLiteral(MessengerSettings::defaultRelayUrl());
+}
+
+int userVersion(QSqlDatabase& db)
+{
+    return Sql::selectOne(db, u"PRAGMA user_version"_s).value(u"user_version"_s).toInt();
+}
+
+// Columns of messenger_settings as of version 4 (up to kakao_relay_token).
+QString messengerColumnsV4()
+{
+    return u"id INTEGER PRIMARY KEY AUTOINCREMENT,"
+           " telegram_bot_token TEXT DEFAULT '',"
+           " telegram_chat_id TEXT DEFAULT '',"
+           " telegram_enabled INTEGER DEFAULT 0,"
+           " kakao_api_key TEXT DEFAULT '',"
+           " kakao_sender_key TEXT DEFAULT '',"
+           " kakao_phone_no TEXT DEFAULT '',"
+           " kakao_enabled INTEGER DEFAULT 0,"
+           " kakao_relay_url TEXT DEFAULT "_s
+           + relayDefault() + u", kakao_relay_token TEXT DEFAULT ''"_s;
+}
+
+struct ColumnAddition {
+    int belowVersion;
+    const char16_t* definition;
+};
+
+// Steps 5 to 8: one ALTER TABLE per column, each allowed to fail on its own.
+const ColumnAddition messengerAdditions[] = {
+    {6, u"kakao_relay_url TEXT DEFAULT %RELAY%"},
+    {6, u"kakao_relay_token TEXT DEFAULT ''"},
+    {7, u"kakao_play_mcp_access_token TEXT DEFAULT ''"},
+    {7, u"kakao_play_mcp_refresh_token TEXT DEFAULT ''"},
+    {7, u"kakao_play_mcp_notify INTEGER DEFAULT 0"},
+    {8, u"kakao_direct_access_token TEXT DEFAULT ''"},
+    {8, u"kakao_direct_refresh_token TEXT DEFAULT ''"},
+    {8, u"kakao_direct_notify INTEGER DEFAULT 0"},
+    {8, u"kakao_direct_bot_enabled INTEGER DEFAULT 0"},
+    {8, u"kakao_direct_port INTEGER DEFAULT 18080"},
+    {9, u"kakao_php_server_url TEXT DEFAULT ''"},
+    {9, u"kakao_php_api_key TEXT DEFAULT ''"},
+    {9, u"kakao_php_enabled INTEGER DEFAULT 0"},
+    {9, u"kakao_php_send_user_id TEXT DEFAULT ''"},
+};
+
+QString messengerColumnsV9()
+{
+    QString columns = messengerColumnsV4();
+    for (const auto& addition : messengerAdditions) {
+        const QString def = QString::fromUtf16(addition.definition);
+        if (addition.belowVersion >= 7) // relay url and token are already in the v4 set
+            columns += u", "_s + def;
+    }
+    return columns;
+}
+
+void discardConnection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    connectionOpen = false;
+}
+} // namespace
+
+QThreadPool* DbWorker::pool()
+{
+    static QThreadPool* worker = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return worker;
+}
+
+QString DbHelper::databasePath()
+{
+    QString documents = qEnvironmentVariable("QUORVAN_DOCUMENTS_DIR");
+    if (documents.isEmpty())
+        documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        throw DbError(u"문서 폴더를 찾을 수 없습니다"_s);
+    return QDir(documents).filePath(u"Quorvan/invoices.db"_s);
+}
+
+QSqlDatabase DbHelper::db()
+{
+    if (connectionOpen)
+        return QSqlDatabase::database(connectionName, false);
+    QSqlDatabase db = initDb();
+    connectionOpen = true;
+    return db;
+}
+
+QSqlDatabase DbHelper::initDb()
+{
+    const QString path = databasePath();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw DbError(u"폴더를 만들 수 없습니다: "_s + folder);
+
+    if (QSqlDatabase::contains(connectionName))
+        discardConnection();
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName);
+    db.setDatabaseName(path);
+    if (!db.open()) {
+        const QString message = db.lastError().text();
+        db = QSqlDatabase();
+        discardConnection();
+        throw DbError(message);
+    }
+
+    try {
+        if (userVersion(db) != schemaVersion) {
+            // Check and migrate under one exclusive lock, so a second process waits for us.
+            Sql::transactionExclusive(db, [&] {
+                const int version = userVersion(db);
+                if (version == 0)
+                    onCreate(db);
+                else if (version < schemaVersion)
+                    onUpgrade(db, version);
+                Sql::exec(db, u"PRAGMA user_version = %1"_s.arg(schemaVersion));
+            });
+        }
+    } catch (...) {
+        db = QSqlDatabase();
+        discardConnection();
+        throw;
+    }
+    return db;
+}
+
+void DbHelper::onCreate(QSqlDatabase& db)
+{
+    Sql::exec(db, u"CREATE TABLE partners ("
+                  "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                  " name TEXT NOT NULL,"
+                  " business_no TEXT DEFAULT '',"
+                  " rep_name TEXT DEFAULT '',"
+                  " address TEXT DEFAULT '',"
+                  " email TEXT DEFAULT '',"
+                  " phone TEXT DEFAULT '',"
+                  " fax TEXT DEFAULT '')"_s);
+    Sql::exec(db, u"CREATE TABLE invoices ("
+                  "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                  " invoice_date TEXT NOT NULL,"
+                  " type TEXT NOT NULL DEFAULT '과세',"
+                  " direction TEXT NOT NULL DEFAULT '매출',"
+                  " partner_id INTEGER,"
+                  " supply_amount INTEGER DEFAULT 0,"
+                  " tax_amount INTEGER DEFAULT 0,"
+                  " total_amount INTEGER DEFAULT 0,"
+                  " memo TEXT DEFAULT '',"
+                  " bill_type TEXT DEFAULT '영수',"
+                  " issue_type TEXT DEFAULT '미발행',"
+                  " tx_status TEXT DEFAULT '',"
+                  " approval_no TEXT DEFAULT '',"
+                  " created_at TEXT,"
+                  " updated_at TEXT,"
+                  " FOREIGN KEY (partner_id) REFERENCES partners(id))"_s);
+    Sql::exec(db, u"CREATE TABLE invoice_items ("
+                  "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                  " invoice_id INTEGER NOT NULL,"
+                  " item_name TEXT DEFAULT '',"
+                  " quantity INTEGER DEFAULT 1,"
+                  " unit_price INTEGER DEFAULT 0,"
+                  " supply_amount INTEGER DEFAULT 0,"
+                  " tax_amount INTEGER DEFAULT 0,"
+                  " FOREIGN KEY (invoice_id) REFERENCES invoices(id) ON DELETE CASCADE)"_s);
+    createNewTables(db);
+    createV3Tables(db);
+    createV5Tables(db);
+}
+
+void DbHelper::createNewTables(QSqlDatabase& db)
+{
+    Sql::exec(db, u"CREATE TABLE IF NOT EXISTS company_info ("
+                  "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                  " company_name TEXT DEFAULT '',"
+                  " rep_name TEXT DEFAULT '',"
+                  " business_no TEXT DEFAULT '',"
+                  " biz_type TEXT DEFAULT '',"
+                  " biz_item TEXT DEFAULT '',"
+                  " address TEXT DEFAULT '',"
+                  " current_address TEXT DEFAULT '',"
+                  " phone TEXT DEFAULT '',"
+                  " fax TEXT DEFAULT '',"
+                  " email TEXT DEFAULT '',"
+                  " logo_path TEXT DEFAULT '',"
+                  " seal_path TEXT DEFAULT '',"
+                  " biz_start_date TEXT DEFAULT '',"
+                  " fiscal_start TEXT DEFAULT '',"
+                  " fiscal_end TEXT DEFAULT '')"_s);
+    Sql::exec(db, u"CREATE TABLE IF NOT EXISTS documents ("
+                  "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                  " doc_type TEXT NOT NULL,"
+                  " doc_no TEXT DEFAULT '',"
+                  " doc_date TEXT NOT NULL,"
+                  " customer_name TEXT DEFAULT '',"
+                  " customer_biz_no TEXT DEFAULT '',"
+                  " customer_address TEXT DEFAULT '',"
+                  " customer_contact TEXT DEFAULT '',"
+                  " supply_amount INTEGER DEFAULT 0,"
+                  " tax_amount INTEGER DEFAULT 0,"
+                  " total_amount INTEGER DEFAULT 0,"
+                  " note TEXT DEFAULT '',"
+                  " status TEXT DEFAULT '작성',"
+                  " created_at TEXT)"_s);
+    Sql::exec(db, u"CREATE TABLE IF NOT EXISTS document_items ("
+                  "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                  " doc_id INTEGER NOT NULL,"
+                  " item_name TEXT DEFAULT '',"
+                  " quantity INTEGER DEFAULT 1,"
+                  " unit_price INTEGER DEFAULT 0,"
+                  " supply_amount INTEGER DEFAULT 0,"
+                  " tax_amount INTEGER DEFAULT 0,"
+                  " FOREIGN KEY (doc_id) REFERENCES documents(id) ON DELETE CASCADE)"_s);
+}
+
+void DbHelper::createV3Tables(QSqlDatabase& db)
+{
+    Sql::exec(db, u"CREATE TABLE IF NOT EXISTS ai_settings ("
+                  "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                  " provider TEXT DEFAULT 'claude',"
+                  " api_key TEXT DEFAULT '',"
+                  " base_url TEXT DEFAULT '',"
+                  " model TEXT DEFAULT '')"_s);
+    Sql::exec(db, u"CREATE TABLE IF NOT EXISTS messenger_settings ("_s + messengerColumnsV9() + u")"_s);
+}
+
+void DbHelper::createV5Tables(QSqlDatabase& db)
+{
+    Sql::exec(db, u"CREATE TABLE IF NOT EXISTS warehouses ("
+                  "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                  " name TEXT NOT NULL,"
+                  " location TEXT DEFAULT '',"
+                  " manager TEXT DEFAULT '',"
+                  " phone TEXT DEFAULT '',"
+                  " note TEXT DEFAULT '',"
+                  " is_active INTEGER DEFAULT 1,"
+                  " created_at TEXT)"_s);
+    Sql::exec(db, u"CREATE TABLE IF NOT EXISTS inventory_items ("
+                  "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                  " code TEXT DEFAULT '',"
+                  " name TEXT NOT NULL,"
+                  " category TEXT DEFAULT '',"
+                  " unit TEXT DEFAULT '개',"
+                  " cost_price INTEGER DEFAULT 0,"
+                  " sell_price INTEGER DEFAULT 0,"
+                  " safety_stock INTEGER DEFAULT 0,"
+                  " note TEXT DEFAULT '',"
+                  " is_active INTEGER DEFAULT 1)"_s);
+    for (const auto& [table, no, date, party] :
+         {std::tuple{u"inventory_inbound"_s, u"inbound_no"_s, u"inbound_date"_s, u"supplier"_s},
+          std::tuple{u"inventory_outbound"_s, u"outbound_no"_s, u"outbound_date"_s, u"customer"_s}}) {
+        Sql::exec(db, u"CREATE TABLE IF NOT EXISTS %1 ("
+                      "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                      " %2 TEXT DEFAULT '',"
+                      " %3 TEXT NOT NULL,"
+                      " warehouse_id INTEGER NOT NULL,"
+                      " item_id INTEGER NOT NULL,"
+                      " quantity INTEGER DEFAULT 0,"
+                      " unit_price INTEGER DEFAULT 0,"
+                      " %4 TEXT DEFAULT '',"
+                      " note TEXT DEFAULT '',"
+                      " created_at TEXT,"
+                      " FOREIGN KEY (warehouse_id) REFERENCES warehouses(id),"
+                      " FOREIGN KEY (item_id) REFERENCES inventory_items(id))"_s.arg(table, no, date, party));
+    }
+    Sql::exec(db, u"CREATE TABLE IF NOT EXISTS inventory_transfer ("
+                  "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                  " transfer_no TEXT DEFAULT '',"
+                  " transfer_date TEXT NOT NULL,"
+                  " from_warehouse_id INTEGER NOT NULL,"
+                  " to_warehouse_id INTEGER NOT NULL,"
+                  " item_id INTEGER NOT NULL,"
+                  " quantity INTEGER DEFAULT 0,"
+                  " note TEXT DEFAULT '',"
+                  " created_at TEXT,"
+                  " FOREIGN KEY (from_warehouse_id) REFERENCES warehouses(id),"
+                  " FOREIGN KEY (to_warehouse_id) REFERENCES warehouses(id),"
+                  " FOREIGN KEY (item_id) REFERENCES inventory_items(id))"_s);
+}
+
+void DbHelper::onUpgrade(QSqlDatabase& db, int oldVersion)
+{
+    if (oldVersion < 2)
+        createNewTables(db);
+    if (oldVersion < 3)
+        createV3Tables(db);
+    if (oldVersion < 4)
+        Sql::exec(db, u"CREATE TABLE IF NOT EXISTS messenger_settings ("_s + messengerColumnsV4() + u")"_s);
+    if (oldVersion < 5)
+        createV5Tables(db);
+    for (const auto& addition : messengerAdditions) {
+        if (oldVersion >= addition.belowVersion)
+            continue;
+        QString def = QString::fromUtf16(addition.definition);
+        def.replace(u"%RELAY%"_s, relayDefault());
+        // Earlier steps may have created the column already; that failure is expected.
+        QSqlQuery alter(db);
+        alter.exec(u"ALTER TABLE messenger_settings ADD COLUMN "_s + def);
+    }
+}
+
+QFuture<void> DbHelper::open()
+{
+    return DbWorker::run([](QSqlDatabase&) {});
+}
+
+QFuture<void> DbHelper::close()
+{
+    return QtConcurrent::run(DbWorker::pool(), [] { discardConnection(); });
+}
+
+QFuture<void> DbHelper::checkEngine()
+{
+    return QtConcurrent::run(DbWorker::pool(), [] {
+        const QString name = u"quorvan_engine_check"_s;
+        {
+            QSqlDatabase probe = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            probe.setDatabaseName(u":memory:"_s);
+            const bool ok = probe.open();
+            const QString message = probe.lastError().text();
+            probe.close();
+            if (!ok) {
+                probe = QSqlDatabase();
+                QSqlDatabase::removeDatabase(name);
+                throw DbError(u"SQLite를 열 수 없습니다: "_s + message);
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+}

@@ -1,0 +1,60 @@
+#include "widgets/screen_header.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+QPushButton* makeButton(const QString& text, const QString& kind, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setProperty("kind", kind);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+ScreenHeader::ScreenHeader(const QString& title, const QString& breadcrumb, QWidget* parent) : QFrame(parent)
+{
+    setProperty("band", u"header"_s);
+    setObjectName(u"screenHeader"_s);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 14, 24, 14);
+    row->setSpacing(0);
+    m_accent = new QFrame(this);
+    m_accent->setFixedWidth(4);
+    m_accent->setStyleSheet(u"background: #0D6EFD; border-radius: 2px;"_s);
+    m_accent->hide();
+    row->addWidget(m_accent);
+    row->addSpacing(20);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleLabel = new QLabel(title, this);
+    titleLabel->setObjectName(u"titleLabel"_s);
+    titleLabel->setProperty("role", u"title"_s);
+    auto* pathLabel = new QLabel(breadcrumb, this);
+    pathLabel->setObjectName(u"breadcrumbLabel"_s);
+    pathLabel->setProperty("role", u"breadcrumb"_s);
+    texts->addWidget(titleLabel);
+    texts->addWidget(pathLabel);
+    row->addLayout(texts);
+    row->addStretch(1);
+    m_buttons = new QHBoxLayout;
+    m_buttons->setSpacing(8);
+    row->addLayout(m_buttons);
+}
+
+QPushButton* ScreenHeader::addButton(const QString& text, const QString& kind, const QString& objectName)
+{
+    auto* button = makeButton(u"+  "_s + text, kind, this);
+    button->setObjectName(objectName);
+    m_buttons->addWidget(button);
+    return button;
+}
+
+void ScreenHeader::setAccentBar(bool on)
+{
+    m_accent->setVisible(on);
+}
