@@ -342,12 +342,12 @@ QFuture<void> DbHelper::open()
 
 QFuture<void> DbHelper::close()
 {
-    return QtConcurrent::run(DbWorker::pool(), [] { discardConnection(); });
+    return DbWorker::runOnWorker([] { discardConnection(); });
 }
 
 QFuture<void> DbHelper::checkEngine()
 {
-    return QtConcurrent::run(DbWorker::pool(), [] {
+    return DbWorker::runOnWorker([] {
         const QString name = u"quorvan_engine_check"_s;
         {
             QSqlDatabase probe = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);

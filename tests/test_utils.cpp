@@ -1,0 +1,92 @@
+#include "core/utils.h"
+
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestUtils : public QObject {
+    Q_OBJECT
+private slots:
+    void fmtNum_data()
+    {
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zero") << qint64(0) << u"0"_s;
+        QTest::newRow("three digits") << qint64(999) << u"999"_s;
+        QTest::newRow("thousand") << qint64(1000) << u"1,000"_s;
+        QTest::newRow("millions") << qint64(1234567) << u"1,234,567"_s;
+        QTest::newRow("negative small") << qint64(-123) << u"-123"_s;
+        QTest::newRow("negative") << qint64(-1500) << u"-1,500"_s;
+        QTest::newRow("negative million") << qint64(-1000000) << u"-1,000,000"_s;
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max() << u"9,223,372,036,854,775,807"_s;
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << u"-9,223,372,036,854,775,808"_s;
+    }
+    void fmtNum()
+    {
+        QFETCH(qint64, amount);
+        QFETCH(QString, expected);
+        QCOMPARE(::fmtNum(amount), expected);
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("formatted");
+        QTest::addColumn<QString>("firstOfMonth");
+        QTest::newRow("year end") << QDate(2024, 12, 31) << u"2024-12-31"_s << u"2024-12-01"_s;
+        QTest::newRow("new year") << QDate(2025, 1, 1) << u"2025-01-01"_s << u"2025-01-01"_s;
+        QTest::newRow("padding") << QDate(2024, 3, 5) << u"2024-03-05"_s << u"2024-03-01"_s;
+    }
+    void dates()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QString, formatted);
+        QFETCH(QString, firstOfMonth);
+        QCOMPARE(fmtDate(QDateTime(day, QTime(23, 59))), formatted);
+        QCOMPARE(monthStart(day), firstOfMonth);
+    }
+
+    void todayIsLocalDate()
+    {
+        QCOMPARE(today(), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+        QCOMPARE(todayCompact(), QDate::currentDate().toString(u"yyyyMMdd"_s));
+    }
+
+    void padSequence()
+    {
+        QCOMPARE(::padSequence(1), u"001"_s);
+        QCOMPARE(::padSequence(999), u"999"_s);
+        QCOMPARE(::padSequence(1000), u"1000"_s);
+    }
+
+    void badges_data()
+    {
+        QTest::addColumn<bool>("isIssueBadge");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("과세") << false << u"과세"_s << QColor(0x0D6EFD) << QColor(Qt::white);
+        QTest::newRow("영세") << false << u"영세"_s << QColor(0x198754) << QColor(Qt::white);
+        QTest::newRow("면세") << false << u"면세"_s << QColor(0x6C757D) << QColor(Qt::white);
+        QTest::newRow("전자") << true << u"전자"_s << QColor(0x0D6EFD) << QColor(Qt::white);
+        QTest::newRow("종이") << true << u"종이"_s << QColor(0x6C757D) << QColor(Qt::white);
+        QTest::newRow("미발행") << true << u"미발행"_s << QColor(0xFFC107) << QColor(0, 0, 0, 222);
+        QTest::newRow("other issue") << true << u"기타"_s << QColor(0xFFC107) << QColor(Qt::white);
+        QTest::newRow("empty issue") << true << QString() << QColor(0xFFC107) << QColor(Qt::white);
+    }
+    void badges()
+    {
+        QFETCH(bool, isIssueBadge);
+        QFETCH(QString, value);
+        QFETCH(QColor, background);
+        QFETCH(QColor, text);
+        const BadgeColors colors = isIssueBadge ? issueBadge(value) : typeBadge(value);
+        QCOMPARE(colors.background, background);
+        QCOMPARE(colors.text, text);
+        if (isIssueBadge)
+            QCOMPARE(issueTextColor(value), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUtils)
+#include "test_utils.moc"
