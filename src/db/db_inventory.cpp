@@ -1,0 +1,309 @@
+// Warehouses, stock items, stock movements with their numbers, and the computed stock status.
+#include "core/row_reader.h"
+#include "core/utils.h"
+#include "db/db_helper.h"
+#include "db/db_worker.h"
+#include "db/sql.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+QString nowIso()
+{
+    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+}
+
+// Qt binds a null QString as SQL NULL; the text columns hold '' instead.
+QVariantMap withEmptyTexts(QVariantMap map)
+{
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (it->typeId() == QMetaType::QString && it->toString().isNull())
+            *it = u""_s;
+    }
+    return map;
+}
+
+// Names of one movement table; they come from the program only, never from input.
+struct MovementTable {
+    QString table;
+    QString noColumn;
+    QString dateColumn;
+    QString prefix;
+};
+
+const MovementTable inboundTable{u"inventory_inbound"_s, u"inbound_no"_s, u"inbound_date"_s, u"IN-"_s};
+const MovementTable outboundTable{u"inventory_outbound"_s, u"outbound_no"_s, u"outbound_date"_s, u"OUT-"_s};
+const MovementTable transferTable{u"inventory_transfer"_s, u"transfer_no"_s, u"transfer_date"_s, u"TR-"_s};
+
+template <typename Movement>
+QList<Movement> listReceiptsOrIssues(QSqlDatabase& db, const MovementTable& t, std::optional<qint64> warehouseId,
+                                     const QString& dateFrom, const QString& dateTo)
+{
+    QString sql = u"SELECT b.*, w.name AS warehouse_name, i.name AS item_name, i.unit AS item_unit FROM %1 b"
+                  " LEFT JOIN warehouses w ON b.warehouse_id = w.id"
+                  " LEFT JOIN inventory_items i ON b.item_id = i.id WHERE "_s.arg(t.table);
+    QVariantList args;
+    if (warehouseId) {
+        sql += u"b.warehouse_id=? AND "_s;
+        args << *warehouseId;
+    }
+    sql += u"b.%1>=? AND b.%1<=? ORDER BY b.%1 DESC, b.id DESC"_s.arg(t.dateColumn);
+    args << dateFrom << dateTo;
+    return Sql::selectAs<Movement>(db, sql, args);
+}
+
+// Count of the movement's own date and today's date in the number; count and insert share one transaction.
+qint64 insertNumbered(QSqlDatabase& db, const MovementTable& t, const QVariantMap& recordMap)
+{
+    return Sql::transaction(db, [&] {
+        const QString day = todayCompact();
+        QVariantMap row = withEmptyTexts(recordMap);
+        const QVariantMap counted =
+            Sql::selectOne(db, u"SELECT COUNT(*) AS cnt FROM %1 WHERE %2=?"_s.arg(t.table, t.dateColumn),
+                           {row.value(t.dateColumn)});
+        const qint64 count = counted.value(u"cnt"_s).toLongLong();
+        row.insert(t.noColumn, QString(t.prefix + day + u"-"_s + padSequence(count + 1)));
+        row.insert(u"created_at"_s, nowIso());
+        return Sql::insert(db, t.table, row);
+    });
+}
+
+QVariant idValue(const std::optional<qint64>& id)
+{
+    return id ? QVariant(*id) : nullValue();
+}
+
+// Stock keys are "<warehouse id>_<item id>", as decimal text of whatever the row holds.
+QString keyPart(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return QString::number(v.toLongLong());
+    default:
+        return v.toString();
+    }
+}
+
+// One grouped sum; keys are appended to `order` on first appearance across all four sums.
+QHash<QString, qint64> groupedSum(QSqlDatabase& db, const QString& sql, const QVariantList& args, QStringList& order,
+                                  QSet<QString>& seen)
+{
+    QHash<QString, qint64> totals;
+    QSqlQuery query = Sql::exec(db, sql, args);
+    while (query.next()) {
+        const QString key = keyPart(query.value(0)) + u"_"_s + keyPart(query.value(1));
+        const QVariant total = query.value(2);
+        totals.insert(key, total.isNull() ? 0 : total.toLongLong());
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            order.append(key);
+        }
+    }
+    return totals;
+}
+
+qint64 keyNumber(const QString& part)
+{
+    bool ok = false;
+    const qint64 n = part.toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+QList<StockRow> stockStatus(QSqlDatabase& db, std::optional<qint64> warehouseId)
+{
+    QStringList order;
+    QSet<QString> seen;
+    auto sum = [&](const QString& table, const QString& warehouseColumn) {
+        QString sql = u"SELECT %1 AS warehouse_id, item_id, SUM(quantity) AS total FROM %2"_s.arg(warehouseColumn,
+                                                                                                   table);
+        QVariantList args;
+        if (warehouseId) {
+            sql += u" WHERE %1=?"_s.arg(warehouseColumn);
+            args << *warehouseId;
+        }
+        sql += u" GROUP BY %1, item_id"_s.arg(warehouseColumn);
+        return groupedSum(db, sql, args, order, seen);
+    };
+    const auto inbound = sum(u"inventory_inbound"_s, u"warehouse_id"_s);
+    const auto outbound = sum(u"inventory_outbound"_s, u"warehouse_id"_s);
+    const auto transferIn = sum(u"inventory_transfer"_s, u"to_warehouse_id"_s);
+    const auto transferOut = sum(u"inventory_transfer"_s, u"from_warehouse_id"_s);
+
+    if (order.isEmpty())
+        return {};
+
+    QHash<qint64, Warehouse> warehouses;
+    for (const Warehouse& w : Sql::selectAs<Warehouse>(db, u"SELECT * FROM warehouses WHERE is_active=1"_s))
+        warehouses.insert(w.id.value_or(0), w);
+    QHash<qint64, InventoryItem> items;
+    for (const InventoryItem& i : Sql::selectAs<InventoryItem>(db, u"SELECT * FROM inventory_items WHERE is_active=1"_s))
+        items.insert(i.id.value_or(0), i);
+
+    const QString deleted = u"(삭제됨)"_s;
+    QList<StockRow> rows;
+    rows.reserve(order.size());
+    for (const QString& key : std::as_const(order)) {
+        const QStringList parts = key.split(u'_');
+        const qint64 warehouseKey = keyNumber(parts.value(0));
+        const qint64 itemKey = keyNumber(parts.value(1));
+        StockRow row;
+        const auto w = warehouses.constFind(warehouseKey);
+        row.warehouseName = w != warehouses.cend() ? w->name : deleted;
+        const auto i = items.constFind(itemKey);
+        if (i != items.cend()) {
+            row.itemName = i->name;
+            row.code = i->code;
+            row.unit = i->unit;
+            row.safetyStock = i->safety_stock;
+        } else {
+            row.itemName = deleted;
+            row.code = u""_s;
+            row.unit = u"개"_s;
+            row.safetyStock = 0;
+        }
+        row.inboundQty = inbound.value(key, 0);
+        row.outboundQty = outbound.value(key, 0);
+        row.transferInQty = transferIn.value(key, 0);
+        row.transferOutQty = transferOut.value(key, 0);
+        rows.append(std::move(row));
+    }
+    // Plain UTF-16 code unit order, no locale collation.
+    std::stable_sort(rows.begin(), rows.end(), [](const StockRow& a, const StockRow& b) {
+        const int byWarehouse = QString::compare(a.warehouseName, b.warehouseName, Qt::CaseSensitive);
+        if (byWarehouse != 0)
+            return byWarehouse < 0;
+        return QString::compare(a.itemName, b.itemName, Qt::CaseSensitive) < 0;
+    });
+    return rows;
+}
+} // namespace
+
+QFuture<QList<Warehouse>> DbHelper::getWarehouses(bool activeOnly)
+{
+    return DbWorker::run([activeOnly](QSqlDatabase& db) {
+        return Sql::selectAs<Warehouse>(db, activeOnly ? u"SELECT * FROM warehouses WHERE is_active=1 ORDER BY id"_s
+                                                       : u"SELECT * FROM warehouses ORDER BY id"_s);
+    });
+}
+
+QFuture<qint64> DbHelper::insertWarehouse(const Warehouse& warehouse)
+{
+    return DbWorker::run([warehouse](QSqlDatabase& db) {
+        QVariantMap row = withEmptyTexts(warehouse.toMap());
+        row.insert(u"created_at"_s, nowIso());
+        return Sql::insert(db, u"warehouses"_s, row);
+    });
+}
+
+QFuture<void> DbHelper::updateWarehouse(const Warehouse& warehouse)
+{
+    return DbWorker::run([warehouse](QSqlDatabase& db) {
+        Sql::update(db, u"warehouses"_s, withEmptyTexts(warehouse.toMap()), u"id=?"_s, {idValue(warehouse.id)});
+    });
+}
+
+QFuture<void> DbHelper::deleteWarehouse(qint64 id)
+{
+    return DbWorker::run([id](QSqlDatabase& db) { Sql::deleteById(db, u"warehouses"_s, id); });
+}
+
+QFuture<QList<InventoryItem>> DbHelper::getInventoryItems(bool activeOnly)
+{
+    return DbWorker::run([activeOnly](QSqlDatabase& db) {
+        return Sql::selectAs<InventoryItem>(db, activeOnly
+                                                    ? u"SELECT * FROM inventory_items WHERE is_active=1 ORDER BY name"_s
+                                                    : u"SELECT * FROM inventory_items ORDER BY name"_s);
+    });
+}
+
+QFuture<qint64> DbHelper::insertInventoryItem(const InventoryItem& item)
+{
+    return DbWorker::run(
+        [item](QSqlDatabase& db) { return Sql::insert(db, u"inventory_items"_s, withEmptyTexts(item.toMap())); });
+}
+
+QFuture<void> DbHelper::updateInventoryItem(const InventoryItem& item)
+{
+    return DbWorker::run([item](QSqlDatabase& db) {
+        Sql::update(db, u"inventory_items"_s, withEmptyTexts(item.toMap()), u"id=?"_s, {idValue(item.id)});
+    });
+}
+
+QFuture<void> DbHelper::deleteInventoryItem(qint64 id)
+{
+    return DbWorker::run([id](QSqlDatabase& db) { Sql::deleteById(db, u"inventory_items"_s, id); });
+}
+
+QFuture<QList<InventoryInbound>> DbHelper::getInbounds(std::optional<qint64> warehouseId, const QString& dateFrom,
+                                                       const QString& dateTo)
+{
+    return DbWorker::run([=](QSqlDatabase& db) {
+        return listReceiptsOrIssues<InventoryInbound>(db, inboundTable, warehouseId, dateFrom, dateTo);
+    });
+}
+
+QFuture<QList<InventoryOutbound>> DbHelper::getOutbounds(std::optional<qint64> warehouseId, const QString& dateFrom,
+                                                         const QString& dateTo)
+{
+    return DbWorker::run([=](QSqlDatabase& db) {
+        return listReceiptsOrIssues<InventoryOutbound>(db, outboundTable, warehouseId, dateFrom, dateTo);
+    });
+}
+
+QFuture<QList<InventoryTransfer>> DbHelper::getTransfers(const QString& dateFrom, const QString& dateTo)
+{
+    return DbWorker::run([=](QSqlDatabase& db) {
+        return Sql::selectAs<InventoryTransfer>(
+            db,
+            u"SELECT t.*, wf.name AS from_warehouse_name, wt.name AS to_warehouse_name,"
+            " i.name AS item_name, i.unit AS item_unit FROM inventory_transfer t"
+            " LEFT JOIN warehouses wf ON t.from_warehouse_id = wf.id"
+            " LEFT JOIN warehouses wt ON t.to_warehouse_id = wt.id"
+            " LEFT JOIN inventory_items i ON t.item_id = i.id"
+            " WHERE t.transfer_date>=? AND t.transfer_date<=? ORDER BY t.transfer_date DESC, t.id DESC"_s,
+            {dateFrom, dateTo});
+    });
+}
+
+QFuture<qint64> DbHelper::insertInbound(const InventoryInbound& inbound)
+{
+    return DbWorker::run([inbound](QSqlDatabase& db) { return insertNumbered(db, inboundTable, inbound.toMap()); });
+}
+
+QFuture<qint64> DbHelper::insertOutbound(const InventoryOutbound& outbound)
+{
+    return DbWorker::run(
+        [outbound](QSqlDatabase& db) { return insertNumbered(db, outboundTable, outbound.toMap()); });
+}
+
+QFuture<qint64> DbHelper::insertTransfer(const InventoryTransfer& transfer)
+{
+    return DbWorker::run(
+        [transfer](QSqlDatabase& db) { return insertNumbered(db, transferTable, transfer.toMap()); });
+}
+
+QFuture<void> DbHelper::deleteInbound(qint64 id)
+{
+    return DbWorker::run([id](QSqlDatabase& db) { Sql::deleteById(db, inboundTable.table, id); });
+}
+
+QFuture<void> DbHelper::deleteOutbound(qint64 id)
+{
+    return DbWorker::run([id](QSqlDatabase& db) { Sql::deleteById(db, outboundTable.table, id); });
+}
+
+QFuture<void> DbHelper::deleteTransfer(qint64 id)
+{
+    return DbWorker::run([id](QSqlDatabase& db) { Sql::deleteById(db, transferTable.table, id); });
+}
+
+QFuture<QList<StockRow>> DbHelper::getStockStatus(std::optional<qint64> warehouseId)
+{
+    return DbWorker::run([warehouseId](QSqlDatabase& db) { return stockStatus(db, warehouseId); });
+}
