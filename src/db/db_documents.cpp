@@ -14,16 +14,6 @@ QString nowIso()
     return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
 }
 
-// Qt binds a null QString as SQL NULL; the text columns hold '' instead.
-QVariantMap withEmptyTexts(QVariantMap map)
-{
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        if (it->typeId() == QMetaType::QString && it->toString().isNull())
-            *it = u""_s;
-    }
-    return map;
-}
-
 QString docPrefix(const QString& docType)
 {
     if (docType == u"견적서"_s)
@@ -50,7 +40,7 @@ QString drawDocNo(QSqlDatabase& db, const QString& docType)
 // Stores the document and its items; the stored amounts are the sums of the items.
 Document storeDocument(QSqlDatabase& db, Document document, const QList<DocumentItem>& items)
 {
-    QVariantMap row = withEmptyTexts(document.toMap());
+    QVariantMap row = Sql::withEmptyTexts(document.toMap());
     row.insert(u"created_at"_s, nowIso());
     const qint64 id = Sql::insert(db, u"documents"_s, row);
     qint64 supply = 0;

@@ -22,15 +22,6 @@ QVariant textValue(const QString& s)
     return s.isNull() ? QVariant(u""_s) : QVariant(s);
 }
 
-QVariantMap withEmptyTexts(QVariantMap map)
-{
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        if (it->typeId() == QMetaType::QString && it->toString().isNull())
-            *it = u""_s;
-    }
-    return map;
-}
-
 void insertItemRow(QSqlDatabase& db, qint64 invoiceId, const QString& name, qint64 quantity, qint64 unitPrice,
                    qint64 supply, qint64 tax)
 {
@@ -48,7 +39,7 @@ QList<InvoiceItem> itemsOf(QSqlDatabase& db, qint64 invoiceId)
 
 qint64 storeInvoice(QSqlDatabase& db, const Invoice& invoice, const QList<InvoiceItem>& items)
 {
-    const qint64 id = Sql::insert(db, u"invoices"_s, withEmptyTexts(invoice.toMap()));
+    const qint64 id = Sql::insert(db, u"invoices"_s, Sql::withEmptyTexts(invoice.toMap()));
     qint64 supply = 0;
     qint64 tax = 0;
     for (const InvoiceItem& item : items) {
@@ -127,7 +118,7 @@ QFuture<void> DbHelper::modifyIssue(const Invoice& invoice, const QString& reaso
             negative.issue_type = u"미발행"_s;
             negative.tx_status = u""_s;
             negative.approval_no = u""_s;
-            const qint64 newId = Sql::insert(db, u"invoices"_s, withEmptyTexts(negative.toMap()));
+            const qint64 newId = Sql::insert(db, u"invoices"_s, Sql::withEmptyTexts(negative.toMap()));
             for (const InvoiceItem& item : itemsOf(db, *invoice.id))
                 insertItemRow(db, newId, item.item_name, -item.quantity, item.unit_price, -item.supply_amount,
                               -item.tax_amount);
@@ -193,13 +184,13 @@ QFuture<QList<Partner>> DbHelper::getPartners()
 QFuture<qint64> DbHelper::insertPartner(const Partner& partner)
 {
     return DbWorker::run(
-        [partner](QSqlDatabase& db) { return Sql::insert(db, u"partners"_s, withEmptyTexts(partner.toMap())); });
+        [partner](QSqlDatabase& db) { return Sql::insert(db, u"partners"_s, Sql::withEmptyTexts(partner.toMap())); });
 }
 
 QFuture<void> DbHelper::updatePartner(const Partner& partner)
 {
     return DbWorker::run([partner](QSqlDatabase& db) {
-        Sql::update(db, u"partners"_s, withEmptyTexts(partner.toMap()), u"id=?"_s, {idValue(partner.id)});
+        Sql::update(db, u"partners"_s, Sql::withEmptyTexts(partner.toMap()), u"id=?"_s, {idValue(partner.id)});
     });
 }
 

@@ -85,4 +85,13 @@ void deleteById(QSqlDatabase& db, const QString& table, qint64 id)
     exec(db, u"DELETE FROM %1 WHERE id=?"_s.arg(table), {id});
 }
 
+QVariantMap withEmptyTexts(QVariantMap values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it->typeId() == QMetaType::QString && it->toString().isNull())
+            *it = u""_s;
+    }
+    return values;
+}
+
 } // namespace Sql
