@@ -57,6 +57,11 @@ QLineEdit, QComboBox { border: 1px solid #CED4DA; border-radius: 6px; padding: 4
 QLineEdit:focus, QComboBox:focus { border-color: #0D6EFD; }
 QLabel[role="fieldError"] { color: #DC3545; font-size: 11px; }
 QLabel[role="fieldLabel"] { color: #495057; font-size: 12px; }
+
+DateBox { background: white; border: 1px solid #DEE2E6; border-radius: 6px; }
+DateBox:focus { border-color: #0D6EFD; }
+QListView#suggestionListView { background: white; border: 1px solid #DEE2E6; border-radius: 6px; outline: none; }
+QDialog#confirmDialog, QDialog#datePickerDialog { background: white; }
 )"_s);
 }
 } // namespace Theme

@@ -1,0 +1,121 @@
+#include "widgets/card.h"
+
+#include "core/utils.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+void setColor(QLabel* label, const QColor& color)
+{
+    // A widget rule beats the palette under the application stylesheet.
+    label->setStyleSheet(u"color: %1;"_s.arg(color.name(QColor::HexArgb)));
+}
+} // namespace
+
+Card::Card(QWidget* parent, int padding) : QFrame(parent)
+{
+    setProperty("card", true);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setSpacing(0);
+    setPadding(padding);
+}
+
+void Card::addWidget(QWidget* widget, int stretch)
+{
+    m_layout->addWidget(widget, stretch);
+}
+
+void Card::setPadding(int padding)
+{
+    // One pixel more than asked so that content never covers the border.
+    m_layout->setContentsMargins(padding + 1, padding + 1, padding + 1, padding + 1);
+}
+
+SummaryCard::SummaryCard(const QString& label, const QString& value, const QColor& valueColor, QWidget* parent)
+    : Card(parent, 16)
+{
+    setObjectName(u"summaryCard"_s);
+    contentLayout()->setSpacing(4);
+    m_valueLabel = new QLabel(value, this);
+    m_valueLabel->setObjectName(u"valueLabel"_s);
+    m_captionLabel = new QLabel(label, this);
+    m_captionLabel->setObjectName(u"captionLabel"_s);
+    QFont f = m_captionLabel->font();
+    f.setPointSize(11);
+    m_captionLabel->setFont(f);
+    setColor(m_captionLabel, Colors::grey);
+    setValuePointSize(16);
+    setValueColor(valueColor);
+    addWidget(m_valueLabel);
+    addWidget(m_captionLabel);
+}
+
+QString SummaryCard::label() const
+{
+    return m_captionLabel->text();
+}
+
+QString SummaryCard::value() const
+{
+    return m_valueLabel->text();
+}
+
+int SummaryCard::valuePointSize() const
+{
+    return m_valueLabel->font().pointSize();
+}
+
+void SummaryCard::setLabel(const QString& label)
+{
+    m_captionLabel->setText(label);
+}
+
+void SummaryCard::setValue(const QString& value)
+{
+    m_valueLabel->setText(value);
+}
+
+void SummaryCard::setValueColor(const QColor& color)
+{
+    m_valueColor = color;
+    setColor(m_valueLabel, color);
+}
+
+void SummaryCard::setValuePointSize(int pointSize)
+{
+    QFont f = m_valueLabel->font();
+    f.setPointSize(pointSize);
+    f.setBold(true);
+    m_valueLabel->setFont(f);
+}
+
+SummaryCardRow::SummaryCardRow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(u"summaryCardRow"_s);
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(8);
+}
+
+SummaryCard* SummaryCardRow::addCard(const QString& label, const QString& value, const QColor& valueColor,
+                                     int valuePointSize)
+{
+    auto* card = new SummaryCard(label, value, valueColor, this);
+    card->setValuePointSize(valuePointSize);
+    // Ignored width with equal stretch: the widths do not follow the lengths of the figures.
+    card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_layout->addWidget(card, 1);
+    m_cards.append(card);
+    return card;
+}
+
+void SummaryCardRow::clear()
+{
+    for (SummaryCard* card : std::as_const(m_cards))
+        delete card;
+    m_cards.clear();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+
+class QLabel;
+class QHBoxLayout;
+class QVBoxLayout;
+
+// White frame with rounded corners and a thin border; content goes into contentLayout().
+class Card : public QFrame {
+    Q_OBJECT
+public:
+    // padding: space between the border and the content (0 for a table that fills the card).
+    explicit Card(QWidget* parent = nullptr, int padding = 16);
+
+    QVBoxLayout* contentLayout() const { return m_layout; }
+    void addWidget(QWidget* widget, int stretch = 0);
+    void setPadding(int padding);
+
+private:
+    QVBoxLayout* m_layout;
+};
+
+// One figure on a card: the value in bold (16 point unless set) in its colour, the label under it in grey 11 point.
+class SummaryCard : public Card {
+    Q_OBJECT
+public:
+    SummaryCard(const QString& label, const QString& value, const QColor& valueColor, QWidget* parent = nullptr);
+
+    QString label() const;
+    QString value() const;
+    QColor valueColor() const { return m_valueColor; }
+    int valuePointSize() const;
+    void setLabel(const QString& label);
+    void setValue(const QString& value);
+    void setValueColor(const QColor& color);
+    void setValuePointSize(int pointSize);
+
+    QLabel* valueLabel() const { return m_valueLabel; }
+    QLabel* captionLabel() const { return m_captionLabel; }
+
+private:
+    QLabel* m_valueLabel;
+    QLabel* m_captionLabel;
+    QColor m_valueColor;
+};
+
+// A line of summary cards, 8 px apart, sharing the width equally.
+class SummaryCardRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SummaryCardRow(QWidget* parent = nullptr);
+
+    SummaryCard* addCard(const QString& label, const QString& value, const QColor& valueColor,
+                         int valuePointSize = 16);
+    const QList<SummaryCard*>& cards() const { return m_cards; }
+    SummaryCard* card(int index) const { return m_cards.value(index); }
+    void clear();
+
+private:
+    QHBoxLayout* m_layout;
+    QList<SummaryCard*> m_cards;
+};

@@ -1,0 +1,104 @@
+#include "widgets/confirm_dialog.h"
+
+#include "widgets/screen_header.h"
+
+#include <QCoroSignal>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+// Carries the answer out of the dialog. It outlives the dialog, so the caller also resumes (with false) when the
+// dialog is destroyed together with its parent while open; awaiting the dialog's own signal would never resume.
+class ConfirmAnswer : public QObject {
+    Q_OBJECT
+signals:
+    void given(bool confirmed);
+};
+
+QDialog* makeConfirmDialog(QWidget* parent, const QString& title, const QString& text)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(u"confirmDialog"_s);
+    dialog->setWindowTitle(title);
+    dialog->setMinimumWidth(320);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(12);
+
+    auto* titleLabel = new QLabel(title, dialog);
+    titleLabel->setObjectName(u"confirmTitleLabel"_s);
+    QFont f = titleLabel->font();
+    f.setPointSize(14);
+    f.setBold(true);
+    titleLabel->setFont(f);
+    auto* textLabel = new QLabel(text, dialog);
+    textLabel->setObjectName(u"confirmTextLabel"_s);
+    textLabel->setWordWrap(true);
+    layout->addWidget(titleLabel);
+    layout->addWidget(textLabel);
+    layout->addSpacing(8);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = makeButton(u"취소"_s, u"text"_s, dialog);
+    cancel->setObjectName(u"cancelButton"_s);
+    auto* remove = makeButton(u"삭제"_s, u"danger"_s, dialog);
+    remove->setObjectName(u"deleteButton"_s);
+    // Enter must not delete: no default button.
+    cancel->setAutoDefault(false);
+    remove->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    buttons->addWidget(remove);
+    layout->addLayout(buttons);
+
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
+    cancel->setFocus();
+    return dialog;
+}
+} // namespace
+
+QCoro::Task<bool> confirmDelete(QWidget* parent, const QString& title, const QString& text)
+{
+    // title and text are used only before the first suspension, so references are safe here.
+    QPointer<QDialog> dialog = makeConfirmDialog(parent, title, text);
+    auto* answer = new ConfirmAnswer;
+    QObject::connect(dialog, &QDialog::finished, answer,
+                     [answer](int result) { emit answer->given(result == QDialog::Accepted); });
+    QObject::connect(dialog, &QObject::destroyed, answer, [answer] { emit answer->given(false); });
+    dialog->open();
+    const bool confirmed = co_await qCoro(answer, &ConfirmAnswer::given);
+    // Resumed from a queued call on answer: delete it later, not here.
+    answer->deleteLater();
+    if (dialog) {
+        QObject::disconnect(dialog, nullptr, answer, nullptr);
+        dialog->deleteLater();
+    }
+    co_return confirmed;
+}
+
+FormDialog::FormDialog(QWidget* parent) : QDialog(parent)
+{
+    // No title-bar close button: it could do nothing. Without CustomizeWindowHint Qt would put it back.
+    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowCloseButtonHint);
+}
+
+void FormDialog::cancel()
+{
+    m_cancelling = true;
+    QDialog::reject();
+    m_cancelling = false;
+}
+
+void FormDialog::reject()
+{
+    if (m_cancelling)
+        QDialog::reject();
+}
+
+#include "confirm_dialog.moc"

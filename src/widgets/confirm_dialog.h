@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+
+// Asks with "취소" and "삭제" (red); true only when "삭제" was pressed (false on 취소, Esc, closing, or the parent
+// being destroyed meanwhile). Shown window-modally with open(); the caller resumes when the dialog finishes, so a
+// caller that touches widgets afterwards checks its QPointer first. Object names: "confirmDialog", "cancelButton",
+// "deleteButton".
+QCoro::Task<bool> confirmDelete(QWidget* parent, const QString& title, const QString& text);
+
+// Base of entry dialogs: Esc and the window's close button do nothing; the dialog closes only through its own
+// buttons, which call accept() or cancel().
+class FormDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit FormDialog(QWidget* parent = nullptr);
+
+    // For the dialog's own "취소" button: closes as rejected.
+    void cancel();
+    void reject() override;
+
+private:
+    bool m_cancelling = false;
+};

@@ -1,0 +1,141 @@
+#include "widgets/date_box.h"
+
+#include "core/utils.h"
+#include "widgets/screen_header.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+DatePickerDialog::DatePickerDialog(const QDate& initial, const QDate& first, const QDate& last, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(u"datePickerDialog"_s);
+    setWindowTitle(u"날짜 선택"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->setSpacing(12);
+
+    m_calendar = new QCalendarWidget(this);
+    m_calendar->setObjectName(u"pickerCalendarWidget"_s);
+    m_calendar->setGridVisible(false);
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setFirstDayOfWeek(Qt::Sunday);
+    m_calendar->setDateRange(first, last);
+    // The calendar clamps on its own, but only after a range is set; keep the order explicit.
+    m_calendar->setSelectedDate(std::clamp(initial, first, last));
+    layout->addWidget(m_calendar);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = makeButton(u"취소"_s, u"text"_s, this);
+    cancel->setObjectName(u"cancelButton"_s);
+    auto* ok = makeButton(u"확인"_s, u"filled"_s, this);
+    ok->setObjectName(u"okButton"_s);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
+    m_calendar->setFocus();
+}
+
+QDate DatePickerDialog::selectedDate() const
+{
+    return m_calendar->selectedDate();
+}
+
+DateBox::DateBox(const QString& text, QWidget* parent)
+    : QFrame(parent), m_first(2020, 1, 1), m_last(2030, 1, 1)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 6, 12, 6);
+    m_label = new QLabel(text, this);
+    m_label->setObjectName(u"dateLabel"_s);
+    QFont f = m_label->font();
+    f.setPointSize(13);
+    m_label->setFont(f);
+    layout->addWidget(m_label);
+}
+
+QString DateBox::text() const
+{
+    return m_label->text();
+}
+
+void DateBox::setText(const QString& text)
+{
+    m_label->setText(text);
+}
+
+void DateBox::setRange(QDate first, QDate last)
+{
+    m_first = std::min(first, last);
+    m_last = std::max(first, last);
+}
+
+QDate DateBox::initialDate() const
+{
+    QDate date = QDate::fromString(text(), u"yyyy-MM-dd"_s);
+    if (!date.isValid())
+        date = QDate::currentDate();
+    return std::clamp(date, m_first, m_last);
+}
+
+DatePickerDialog* DateBox::openPicker()
+{
+    if (m_picker)
+        return m_picker;
+    m_picker = new DatePickerDialog(initialDate(), m_first, m_last, this);
+    connect(m_picker, &QDialog::finished, this, &DateBox::pickerFinished);
+    m_picker->open();
+    return m_picker;
+}
+
+void DateBox::pickerFinished(int result)
+{
+    auto* dialog = qobject_cast<DatePickerDialog*>(sender());
+    if (!dialog)
+        return;
+    const QDate date = dialog->selectedDate();
+    dialog->deleteLater();
+    if (dialog == m_picker)
+        m_picker = nullptr;
+    if (result != QDialog::Accepted || !date.isValid())
+        return;
+    setText(fmtDate(date));
+    emit datePicked(text());
+}
+
+void DateBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        openPicker();
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+void DateBox::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        openPicker();
+        return;
+    default:
+        QFrame::keyPressEvent(event);
+    }
+}

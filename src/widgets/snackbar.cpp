@@ -1,0 +1,143 @@
+#include "widgets/snackbar.h"
+
+#include "core/utils.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+constexpr int bottomMargin = 24;
+constexpr int sideMargin = 16;
+constexpr int maxWidth = 560;
+constexpr int minWidth = 240;
+constexpr int radius = 8;
+} // namespace
+
+Snackbar::Snackbar(QWidget* window) : QLabel(window)
+{
+    setObjectName(u"snackbar"_s);
+    setWordWrap(true);
+    setAlignment(Qt::AlignCenter);
+    setContentsMargins(20, 12, 20, 12);
+    // Clicks fall through to the screen beneath, as with a toast.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont f = font();
+    f.setPointSize(11);
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, Qt::white);
+    setPalette(p);
+    setStyleSheet(u"color: white; background: transparent;"_s);
+
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(displayMs);
+    connect(&m_timer, &QTimer::timeout, this, &Snackbar::dismiss);
+    window->installEventFilter(this);
+}
+
+QWidget* Snackbar::hostWindow(QWidget* anyWidgetInWindow)
+{
+    if (!anyWidgetInWindow)
+        return nullptr;
+    QWidget* window = anyWidgetInWindow->window();
+    // A dialog may close right after its notice; the window under it outlives it.
+    while (qobject_cast<QDialog*>(window) && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+
+void Snackbar::showSuccess(QWidget* anyWidgetInWindow, const QString& text)
+{
+    notify(anyWidgetInWindow, text, Kind::Success);
+}
+
+void Snackbar::showFailure(QWidget* anyWidgetInWindow, const QString& text)
+{
+    notify(anyWidgetInWindow, text, Kind::Failure);
+}
+
+void Snackbar::notify(QWidget* anyWidgetInWindow, const QString& text, Kind kind)
+{
+    QWidget* window = hostWindow(anyWidgetInWindow);
+    if (!window)
+        return;
+    Snackbar* bar = current(window);
+    if (!bar)
+        bar = new Snackbar(window);
+    bar->present(text, kind);
+}
+
+Snackbar* Snackbar::current(QWidget* anyWidgetInWindow)
+{
+    QWidget* window = hostWindow(anyWidgetInWindow);
+    if (!window)
+        return nullptr;
+    const auto bars = window->findChildren<Snackbar*>(u"snackbar"_s, Qt::FindDirectChildrenOnly);
+    for (Snackbar* bar : bars) {
+        if (!bar->m_dismissed)
+            return bar;
+    }
+    return nullptr;
+}
+
+QColor Snackbar::color() const
+{
+    return m_kind == Kind::Success ? Colors::success : Colors::danger;
+}
+
+void Snackbar::present(const QString& text, Kind kind)
+{
+    m_kind = kind;
+    setProperty("kind", kind == Kind::Success ? u"success"_s : u"failure"_s);
+    setText(text);
+    place();
+    show();
+    raise();
+    update();
+    m_timer.start();
+}
+
+void Snackbar::dismiss()
+{
+    if (m_dismissed)
+        return;
+    m_dismissed = true;
+    m_timer.stop();
+    hide();
+    deleteLater();
+}
+
+void Snackbar::place()
+{
+    QWidget* window = parentWidget();
+    if (!window)
+        return;
+    const QMargins m = contentsMargins();
+    const int available = std::max(0, window->width() - 2 * sideMargin);
+    const int textWidth = fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2;
+    const int w = std::min({std::max(textWidth, minWidth), maxWidth, available});
+    const int h = heightForWidth(w);
+    setGeometry((window->width() - w) / 2, window->height() - h - bottomMargin, w, h);
+}
+
+void Snackbar::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), radius, radius);
+    painter.fillPath(path, color());
+    painter.end();
+    QLabel::paintEvent(event);
+}
+
+bool Snackbar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QLabel::eventFilter(watched, event);
+}

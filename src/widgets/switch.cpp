@@ -1,0 +1,56 @@
+#include "widgets/switch.h"
+
+#include "core/utils.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int trackWidth = 44;
+constexpr int trackHeight = 24;
+constexpr int knobMargin = 3;
+const QColor offTrack{0xAD, 0xB5, 0xBD};
+} // namespace
+
+Switch::Switch(QWidget* parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize Switch::sizeHint() const
+{
+    return {trackWidth + 4, trackHeight + 4}; // room for the focus ring
+}
+
+QColor Switch::trackColor() const
+{
+    return isChecked() ? Colors::primary : offTrack;
+}
+
+void Switch::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.45);
+
+    // Centred in whatever room the layout gives.
+    QRectF track(0, 0, trackWidth, trackHeight);
+    track.moveCenter(QRectF(rect()).center());
+    const qreal r = track.height() / 2;
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor(0x0D, 0x6E, 0xFD, 90), 2));
+        painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), r + 1, r + 1);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(trackColor());
+    painter.drawRoundedRect(track, r, r);
+
+    const qreal d = track.height() - 2 * knobMargin;
+    const qreal x = isChecked() ? track.right() - knobMargin - d : track.left() + knobMargin;
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, track.top() + knobMargin, d, d));
+}

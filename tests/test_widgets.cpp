@@ -1,0 +1,813 @@
+// The shared UI kit driven like a user: clicks and keys through QTest, widgets found by object name.
+#include "core/utils.h"
+#include "widgets/card.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/data_table.h"
+#include "widgets/date_box.h"
+#include "widgets/snackbar.h"
+#include "widgets/suggestion_field.h"
+#include "widgets/switch.h"
+#include "widgets/theme.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+struct Item {
+    QString name;
+    QString code;
+    QString detail;
+    qint64 price;
+};
+
+const QList<Item> items = {
+    {u"모니터 27인치"_s, u"MN27"_s, u"MN27 · 전자 · 대"_s, 250000},
+    {u"키보드"_s, u"KB01"_s, u"KB01 · 개"_s, 0},
+    {u"마우스"_s, u"ab-77"_s, QString(), 15000},
+    {u"Abacus"_s, QString(), QString(), 1000},
+};
+
+// The filtering rule the screens supply: everything for an empty text, else name or code contains it.
+QList<Suggestion> itemSource(const QString& text)
+{
+    QList<Suggestion> out;
+    const QString needle = text.toLower();
+    for (int i = 0; i < items.size(); ++i) {
+        const Item& item = items.at(i);
+        if (needle.isEmpty() || item.name.toLower().contains(needle) || item.code.toLower().contains(needle))
+            out.append({item.name, item.detail, item.price > 0 ? fmtNum(item.price) + u"원"_s : QString(), i});
+    }
+    return out;
+}
+
+QStringList titles(const QList<Suggestion>& suggestions)
+{
+    QStringList out;
+    for (const auto& s : suggestions)
+        out << s.title;
+    return out;
+}
+
+// Types text the way a keyboard delivers it: to the open popup when there is one (it holds the keyboard on a
+// desktop), else to the field. Works for Hangul, which QTest::keyClicks cannot send.
+void typeInto(SuggestionField* field, const QString& text)
+{
+    for (const QChar ch : text) {
+        QWidget* target = field->isPopupVisible() ? static_cast<QWidget*>(field->popupView()) : field;
+        QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+void pressInto(SuggestionField* field, Qt::Key key)
+{
+    QTest::keyClick(field->isPopupVisible() ? static_cast<QWidget*>(field->popupView()) : field, key);
+}
+
+// A shown and active top-level window, so that focus and popups behave as on a desktop.
+void showActive(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+} // namespace
+
+class TestWidgets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void dataTableModel();
+    void dataTableActionClick_data();
+    void dataTableActionClick();
+    void dataTablePlaceholderHasNoActions();
+
+    void snackbarKinds_data();
+    void snackbarKinds();
+    void snackbarReplacesOld();
+    void snackbarFromDialogGoesToWindow();
+
+    void switchToggles_data();
+    void switchToggles();
+    void switchDisabled();
+
+    void datePickerInitialDate_data();
+    void datePickerInitialDate();
+    void datePickerRange();
+    void datePickerPick_data();
+    void datePickerPick();
+    void datePickerCancel_data();
+    void datePickerCancel();
+
+    void confirmDeleteAnswers_data();
+    void confirmDeleteAnswers();
+    void confirmDeleteParentDestroyed();
+    void formDialogClosesOnlyByButtons();
+
+    void summaryCardRow();
+
+    void suggestionFiltering_data();
+    void suggestionFiltering();
+    void suggestionChooseByKeys();
+    void suggestionChooseByClick();
+    void suggestionEnterWithoutHighlight();
+    void suggestionPopupSize();
+    void suggestionEntryHeights();
+};
+
+void TestWidgets::initTestCase()
+{
+    Theme::apply(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+}
+
+void TestWidgets::dataTableModel()
+{
+    DataTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setPlaceholder(u"조회된 내역이 없습니다."_s);
+    model.setColumns({{u"거래처"_s}, {u"합계"_s, 1, 0, Qt::AlignRight | Qt::AlignVCenter}, {u"액션"_s}});
+    model.setRows(0, {});
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.columnCount(), 3);
+    QVERIFY(model.isPlaceholderShown());
+    QCOMPARE(model.index(0, 0).data().toString(), u"조회된 내역이 없습니다."_s);
+    QCOMPARE(model.index(0, 1).data().toString(), QString());
+    QCOMPARE(model.index(0, 2).data().toString(), QString());
+
+    model.setRows(2, [](int row, int column) {
+        if (column == 0)
+            return Cell::plain(row == 0 ? u"가나상사"_s : u"다라물산"_s);
+        if (column == 1) {
+            Cell c = Cell::bold(fmtNum(row == 0 ? 1650000 : -110000));
+            c.raw = row == 0 ? 1650000 : -110000;
+            return c;
+        }
+        return Cell::withActions({{u"발행"_s, {}}, {u"삭제"_s, Colors::danger}});
+    });
+    QCOMPARE(model.rowCount(), 2);
+    QVERIFY(!model.isPlaceholderShown());
+    QCOMPARE(model.index(1, 0).data().toString(), u"다라물산"_s);
+    QCOMPARE(model.index(0, 1).data().toString(), u"1,650,000"_s);
+    QCOMPARE(model.index(1, 1).data(DataTableModel::RawValueRole).toLongLong(), -110000);
+    QCOMPARE(model.index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+             Qt::AlignRight | Qt::AlignVCenter);
+    QCOMPARE(model.index(0, 2).data().toString(), u"발행 삭제"_s);
+    QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), u"합계"_s);
+}
+
+void TestWidgets::dataTableActionClick_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("first row, issue") << 0 << u"발행"_s;
+    QTest::newRow("first row, delete") << 0 << u"삭제"_s;
+    QTest::newRow("third row, delete") << 2 << u"삭제"_s;
+}
+
+void TestWidgets::dataTableActionClick()
+{
+    QFETCH(int, row);
+    QFETCH(QString, action);
+    DataTable table;
+    table.resize(700, 300);
+    table.setColumns({{u"작성일자"_s}, {u"거래처"_s, 2}, {u"액션"_s, 0, 140, Qt::AlignCenter}});
+    table.setRows(3, [](int r, int column) {
+        if (column == 2)
+            return Cell::withActions({{u"발행"_s, {}}, {u"삭제"_s, Colors::danger}});
+        return Cell::plain(u"%1-%2"_s.arg(r).arg(column));
+    });
+    showActive(table);
+    QSignalSpy spy(&table, &DataTable::actionClicked);
+    const QPoint at = table.actionCenter(row, 2, action);
+    QVERIFY(table.viewport()->rect().contains(at));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toInt(), row);
+    QCOMPARE(spy.at(0).at(1).toString(), action);
+
+    // Beside the buttons, in the same cell, nothing happens.
+    const QRect cell = table.visualRect(table.tableModel()->index(row, 2));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 2, cell.center().y()));
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestWidgets::dataTablePlaceholderHasNoActions()
+{
+    DataTable table;
+    table.resize(500, 200);
+    table.setPlaceholder(u"조회된 내역이 없습니다."_s);
+    table.setColumns({{u"거래처"_s}, {u"액션"_s}});
+    table.setRows(0, {});
+    showActive(table);
+    QCOMPARE(table.actionCenter(0, 1, u"삭제"_s), QPoint(-1, -1));
+    QSignalSpy spy(&table, &DataTable::actionClicked);
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(table.tableModel()->index(0, 1)).center());
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestWidgets::snackbarKinds_data()
+{
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("success") << true << u"저장되었습니다."_s << QColor(0x19, 0x87, 0x54);
+    QTest::newRow("failure") << false << u"Exception: 저장 실패"_s << QColor(0xDC, 0x35, 0x45);
+}
+
+void TestWidgets::snackbarKinds()
+{
+    QFETCH(bool, success);
+    QFETCH(QString, text);
+    QFETCH(QColor, color);
+    QWidget window;
+    window.resize(900, 600);
+    auto* inner = new QLabel(u"화면"_s, &window);
+    showActive(window);
+    QCOMPARE(Snackbar::current(&window), nullptr);
+
+    if (success)
+        Snackbar::showSuccess(inner, text);
+    else
+        Snackbar::showFailure(inner, text);
+    Snackbar* bar = Snackbar::current(&window);
+    QVERIFY(bar);
+    QCOMPARE(bar->objectName(), u"snackbar"_s);
+    QCOMPARE(bar->parentWidget(), &window);
+    QCOMPARE(bar->text(), text);
+    QCOMPARE(bar->kind(), success ? Snackbar::Kind::Success : Snackbar::Kind::Failure);
+    QCOMPARE(bar->color(), color);
+    QVERIFY(bar->isVisible());
+    // Bottom centre, and a pending self-hide of about three seconds.
+    QVERIFY(qAbs(bar->geometry().center().x() - window.width() / 2) <= 1);
+    QVERIFY(bar->geometry().bottom() < window.height());
+    QVERIFY(bar->geometry().bottom() > window.height() - 60);
+    QVERIFY(bar->isHidePending());
+    QCOMPARE(bar->hideIntervalMs(), 3000);
+    // The bar is painted in its colour.
+    const QImage image = bar->grab().toImage();
+    QCOMPARE(QColor(image.pixel(image.width() / 2, 3)), color);
+
+    // It follows the window's size.
+    window.resize(600, 500);
+    QVERIFY(qAbs(bar->geometry().center().x() - 300) <= 1);
+    QVERIFY(bar->geometry().bottom() > 440 && bar->geometry().bottom() < 500);
+
+    bar->dismiss();
+    QCOMPARE(Snackbar::current(&window), nullptr);
+    QTRY_VERIFY(window.findChildren<Snackbar*>().isEmpty());
+}
+
+void TestWidgets::snackbarReplacesOld()
+{
+    QWidget window;
+    window.resize(800, 600);
+    showActive(window);
+    Snackbar::showSuccess(&window, u"첫 번째"_s);
+    Snackbar::showFailure(&window, u"두 번째"_s);
+    QCOMPARE(window.findChildren<Snackbar*>().size(), 1);
+    Snackbar* bar = Snackbar::current(&window);
+    QVERIFY(bar);
+    QCOMPARE(bar->text(), u"두 번째"_s);
+    QCOMPARE(bar->kind(), Snackbar::Kind::Failure);
+    QCOMPARE(bar->color(), Colors::danger);
+    Snackbar::showSuccess(&window, u"세 번째"_s);
+    QCOMPARE(window.findChildren<Snackbar*>().size(), 1);
+    QCOMPARE(Snackbar::current(&window)->text(), u"세 번째"_s);
+    QCOMPARE(Snackbar::current(&window)->color(), Colors::success);
+}
+
+void TestWidgets::snackbarFromDialogGoesToWindow()
+{
+    QWidget window;
+    window.resize(800, 600);
+    showActive(window);
+    auto* dialog = new QDialog(&window);
+    auto* field = new QLabel(dialog);
+    dialog->show();
+    Snackbar::showSuccess(field, u"수정세금계산서가 발행탭에 생성되었습니다."_s);
+    delete dialog;
+    Snackbar* bar = Snackbar::current(&window);
+    QVERIFY(bar);
+    QCOMPARE(bar->parentWidget(), &window);
+    QVERIFY(bar->isVisible());
+}
+
+void TestWidgets::switchToggles_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("mouse") << false;
+    QTest::newRow("space key") << true;
+}
+
+void TestWidgets::switchToggles()
+{
+    QFETCH(bool, byKey);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* toggle = new Switch(&window);
+    layout->addWidget(toggle);
+    showActive(window);
+    toggle->setFocus();
+    QVERIFY(toggle->isCheckable());
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(toggle->trackColor(), QColor(0xAD, 0xB5, 0xBD));
+    QSignalSpy spy(toggle, &QAbstractButton::toggled);
+    const auto press = [&] {
+        if (byKey)
+            QTest::keyClick(toggle, Qt::Key_Space);
+        else
+            QTest::mouseClick(toggle, Qt::LeftButton);
+    };
+    press();
+    QVERIFY(toggle->isChecked());
+    QCOMPARE(toggle->trackColor(), Colors::primary);
+    const QImage on = toggle->grab().toImage();
+    QCOMPARE(QColor(on.pixel(on.width() / 2, on.height() / 2)), Colors::primary);
+    press();
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(0).at(0).toBool(), true);
+    QCOMPARE(spy.at(1).at(0).toBool(), false);
+}
+
+void TestWidgets::switchDisabled()
+{
+    Switch toggle;
+    toggle.setEnabled(false);
+    showActive(toggle);
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    QVERIFY(!toggle.isChecked());
+}
+
+void TestWidgets::datePickerInitialDate_data()
+{
+    const QDate today = std::clamp(QDate::currentDate(), QDate(2020, 1, 1), QDate(2030, 1, 1));
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("initial");
+    QTest::newRow("a date") << u"2024-03-05"_s << QDate(2024, 3, 5);
+    QTest::newRow("empty text") << QString() << today;
+    QTest::newRow("not a date") << u"2024-13-40"_s << today;
+    QTest::newRow("other format") << u"2024/03/05"_s << today;
+    QTest::newRow("before the range") << u"2019-06-01"_s << QDate(2020, 1, 1);
+    QTest::newRow("after the range") << u"2031-02-02"_s << QDate(2030, 1, 1);
+}
+
+void TestWidgets::datePickerInitialDate()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, initial);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* box = new DateBox(text, &window);
+    layout->addWidget(box);
+    showActive(window);
+    QCOMPARE(box->text(), text);
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    auto* dialog = box->findChild<DatePickerDialog*>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->objectName(), u"datePickerDialog"_s);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QCOMPARE(dialog->calendar()->selectedDate(), initial);
+    QCOMPARE(dialog->calendar()->minimumDate(), QDate(2020, 1, 1));
+    QCOMPARE(dialog->calendar()->maximumDate(), QDate(2030, 1, 1));
+    QCOMPARE(dialog->findChild<QPushButton*>(u"cancelButton"_s)->text(), u"취소"_s);
+    QCOMPARE(dialog->findChild<QPushButton*>(u"okButton"_s)->text(), u"확인"_s);
+    // A second click while it is open does not stack another picker.
+    QCOMPARE(box->openPicker(), dialog);
+    QCOMPARE(box->findChildren<DatePickerDialog*>().size(), 1);
+    dialog->reject();
+}
+
+void TestWidgets::datePickerRange()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* box = new DateBox(u"2024-12-31"_s, &window);
+    box->setRange(QDate(2024, 1, 1), QDate(2024, 12, 31));
+    layout->addWidget(box);
+    showActive(window);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+    auto* dialog = box->findChild<DatePickerDialog*>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->calendar()->minimumDate(), QDate(2024, 1, 1));
+    QCOMPARE(dialog->calendar()->maximumDate(), QDate(2024, 12, 31));
+    // The day after the last selectable one cannot be reached.
+    QCOMPARE(dialog->selectedDate(), QDate(2024, 12, 31));
+    auto* days = dialog->calendar()->findChild<QTableView*>();
+    QVERIFY(days);
+    QTest::keyClick(days, Qt::Key_Right);
+    QCOMPARE(dialog->selectedDate(), QDate(2024, 12, 31));
+    QTest::keyClick(days, Qt::Key_Left);
+    QCOMPARE(dialog->selectedDate(), QDate(2024, 12, 30));
+    dialog->reject();
+}
+
+void TestWidgets::datePickerPick_data()
+{
+    QTest::addColumn<bool>("byEnter");
+    QTest::newRow("확인 button") << false;
+    QTest::newRow("enter on the day") << true;
+}
+
+void TestWidgets::datePickerPick()
+{
+    QFETCH(bool, byEnter);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* box = new DateBox(u"2024-03-05"_s, &window);
+    layout->addWidget(box);
+    showActive(window);
+    QSignalSpy spy(box, &DateBox::datePicked);
+    QTest::mouseClick(box, Qt::LeftButton);
+    auto* dialog = box->findChild<DatePickerDialog*>();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto* days = dialog->calendar()->findChild<QTableView*>();
+    QVERIFY(days);
+    QTest::keyClick(days, Qt::Key_Right);
+    QCOMPARE(dialog->selectedDate(), QDate(2024, 3, 6));
+    if (byEnter)
+        QTest::keyClick(days, Qt::Key_Return);
+    else
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
+    QCOMPARE(box->text(), u"2024-03-06"_s);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), u"2024-03-06"_s);
+    QTRY_VERIFY(!box->findChild<DatePickerDialog*>());
+}
+
+void TestWidgets::datePickerCancel_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("취소 button") << false;
+    QTest::newRow("escape") << true;
+}
+
+void TestWidgets::datePickerCancel()
+{
+    QFETCH(bool, byEscape);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* box = new DateBox(u"2024-03-05"_s, &window);
+    layout->addWidget(box);
+    showActive(window);
+    QSignalSpy spy(box, &DateBox::datePicked);
+    QTest::mouseClick(box, Qt::LeftButton);
+    auto* dialog = box->findChild<DatePickerDialog*>();
+    QVERIFY(dialog);
+    dialog->calendar()->setSelectedDate(QDate(2025, 7, 1));
+    if (byEscape)
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"cancelButton"_s), Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(box->text(), u"2024-03-05"_s);
+    QCOMPARE(spy.count(), 0);
+    QTRY_VERIFY(!box->findChild<DatePickerDialog*>());
+}
+
+void TestWidgets::confirmDeleteAnswers_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("삭제") << u"deleteButton"_s << true;
+    QTest::newRow("취소") << u"cancelButton"_s << false;
+    QTest::newRow("escape") << u"escape"_s << false;
+    QTest::newRow("window closed") << u"close"_s << false;
+}
+
+void TestWidgets::confirmDeleteAnswers()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, expected);
+    QWidget window;
+    window.resize(600, 400);
+    showActive(window);
+    std::optional<bool> answer;
+    QCoro::connect(confirmDelete(&window, u"삭제"_s, u"삭제하시겠습니까?"_s), &window,
+                   [&answer](bool confirmed) { answer = confirmed; });
+    auto* dialog = window.findChild<QDialog*>(u"confirmDialog"_s);
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->isModal() || dialog->windowModality() != Qt::NonModal);
+    QCOMPARE(QApplication::activeModalWidget(), dialog);
+    QCOMPARE(dialog->windowTitle(), u"삭제"_s);
+    QCOMPARE(dialog->findChild<QLabel*>(u"confirmTextLabel"_s)->text(), u"삭제하시겠습니까?"_s);
+    auto* cancel = dialog->findChild<QPushButton*>(u"cancelButton"_s);
+    auto* remove = dialog->findChild<QPushButton*>(u"deleteButton"_s);
+    QCOMPARE(cancel->text(), u"취소"_s);
+    QCOMPARE(remove->text(), u"삭제"_s);
+    QCOMPARE(remove->property("kind").toString(), u"danger"_s);
+    QVERIFY(!answer.has_value());
+
+    if (how == u"escape")
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else if (how == u"close")
+        dialog->close();
+    else
+        QTest::mouseClick(dialog->findChild<QPushButton*>(how), Qt::LeftButton);
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, expected);
+    QTRY_VERIFY(!window.findChild<QDialog*>(u"confirmDialog"_s));
+}
+
+void TestWidgets::confirmDeleteParentDestroyed()
+{
+    QWidget keeper;
+    auto* screen = new QWidget;
+    showActive(*screen);
+    std::optional<bool> answer;
+    QCoro::connect(confirmDelete(screen, u"삭제"_s, u"삭제하시겠습니까?"_s), &keeper,
+                   [&answer](bool confirmed) { answer = confirmed; });
+    QVERIFY(screen->findChild<QDialog*>(u"confirmDialog"_s));
+    // A screen renewed while its question is open: the caller still gets an answer, a no.
+    delete screen;
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, false);
+}
+
+void TestWidgets::formDialogClosesOnlyByButtons()
+{
+    QWidget window;
+    showActive(window);
+    FormDialog dialog(&window);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
+    dialog.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(dialog.isVisible());
+    dialog.close();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(finished.count(), 0);
+
+    dialog.cancel();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Rejected));
+
+    // Reopened, Esc is still ignored; accept() closes.
+    dialog.open();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(dialog.isVisible());
+    dialog.accept();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(finished.count(), 2);
+    QCOMPARE(finished.at(1).at(0).toInt(), int(QDialog::Accepted));
+}
+
+void TestWidgets::summaryCardRow()
+{
+    SummaryCardRow row;
+    row.addCard(u"총 건수"_s, u"3건"_s, Colors::primary);
+    row.addCard(u"공급가액 합계"_s, u"1,500,000"_s, Colors::primary);
+    row.addCard(u"세액 합계"_s, u"150,000"_s, Colors::primary);
+    SummaryCard* total = row.addCard(u"합계금액"_s, u"1,650,000,000,000"_s, Colors::success);
+    row.resize(808, 90);
+    showActive(row);
+
+    QCOMPARE(row.cards().size(), 4);
+    const int w = row.card(0)->width();
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY2(qAbs(row.card(i)->width() - w) <= 1, qPrintable(u"card %1"_s.arg(i)));
+        if (i > 0)
+            QCOMPARE(row.card(i)->x() - row.card(i - 1)->geometry().right() - 1, 8);
+    }
+    QCOMPARE(row.card(3)->geometry().right(), row.width() - 1);
+    QCOMPARE(row.card(0)->property("card").toBool(), true);
+
+    QCOMPARE(total->value(), u"1,650,000,000,000"_s);
+    QCOMPARE(total->label(), u"합계금액"_s);
+    QCOMPARE(total->valueColor(), Colors::success);
+    QCOMPARE(total->valuePointSize(), 16);
+    QVERIFY(total->valueLabel()->font().bold());
+    QCOMPARE(total->captionLabel()->font().pointSize(), 11);
+    // The value sits above its label.
+    QVERIFY(total->valueLabel()->geometry().bottom() < total->captionLabel()->geometry().top());
+
+    total->setValue(u"-110,000"_s);
+    total->setLabel(u"합계"_s);
+    total->setValueColor(Colors::danger);
+    total->setValuePointSize(15);
+    QCOMPARE(total->valueLabel()->text(), u"-110,000"_s);
+    QCOMPARE(total->captionLabel()->text(), u"합계"_s);
+    QCOMPARE(total->valueColor(), Colors::danger);
+    QCOMPARE(total->valuePointSize(), 15);
+    QVERIFY(total->valueLabel()->font().bold());
+
+    row.clear();
+    QVERIFY(row.cards().isEmpty());
+    QVERIFY(row.findChildren<SummaryCard*>().isEmpty());
+}
+
+void TestWidgets::suggestionFiltering_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList all = {u"모니터 27인치"_s, u"키보드"_s, u"마우스"_s, u"Abacus"_s};
+    QTest::newRow("nothing typed") << QString() << all;
+    QTest::newRow("code in lower case") << u"ab"_s << QStringList{u"마우스"_s, u"Abacus"_s};
+    QTest::newRow("upper case") << u"AB"_s << QStringList{u"마우스"_s, u"Abacus"_s};
+    QTest::newRow("mixed case") << u"aB"_s << QStringList{u"마우스"_s, u"Abacus"_s};
+    QTest::newRow("code") << u"mn2"_s << QStringList{u"모니터 27인치"_s};
+    QTest::newRow("name") << u"27인"_s << QStringList{u"모니터 27인치"_s};
+    QTest::newRow("no match") << u"zz"_s << QStringList{};
+}
+
+void TestWidgets::suggestionFiltering()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, expected);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* other = new QLineEdit(&window);
+    auto* field = new SuggestionField(&window);
+    field->setPlaceholderText(u"품목명 입력/선택"_s);
+    field->setSource(itemSource);
+    layout->addWidget(other);
+    layout->addWidget(field);
+    layout->addStretch(1);
+    window.resize(400, 500);
+    showActive(window);
+    QVERIFY(!field->isPopupVisible());
+
+    // Focus by click opens the popup with every entry.
+    QTest::mouseClick(field, Qt::LeftButton);
+    QVERIFY(field->hasFocus());
+    QVERIFY(field->isPopupVisible());
+    QCOMPARE(field->popupView()->model()->rowCount(), items.size());
+    QVERIFY(qobject_cast<SuggestionDelegate*>(field->popupView()->itemDelegate()));
+    // Two-line entries are taller than one-line ones.
+    QVERIFY(field->popupView()->sizeHintForRow(0) > field->popupView()->sizeHintForRow(2));
+
+    // Typing goes to the popup's window as on a desktop; the field must still receive it.
+    typeInto(field, typed);
+    QCOMPARE(field->text(), typed);
+    QCOMPARE(titles(field->currentSuggestions()), expected);
+    QCOMPARE(field->isPopupVisible(), !expected.isEmpty());
+    if (!expected.isEmpty()) {
+        QCOMPARE(field->popupView()->model()->rowCount(), expected.size());
+        QCOMPARE(field->popupView()->model()->index(0, 0).data().toString(), expected.first());
+    }
+
+    // Deleting back to nothing shows every entry again.
+    for (int i = 0; i < typed.size(); ++i)
+        pressInto(field, Qt::Key_Backspace);
+    QVERIFY(field->text().isEmpty());
+    QVERIFY(field->isPopupVisible());
+    QCOMPARE(field->currentSuggestions().size(), items.size());
+}
+
+void TestWidgets::suggestionChooseByKeys()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new SuggestionField(&window);
+    field->setSource(itemSource);
+    layout->addWidget(field);
+    layout->addStretch(1);
+    window.resize(400, 400);
+    showActive(window);
+    QSignalSpy spy(field, &SuggestionField::suggestionChosen);
+    QTest::mouseClick(field, Qt::LeftButton);
+    typeInto(field, u"a"_s);
+    QCOMPARE(titles(field->currentSuggestions()), (QStringList{u"마우스"_s, u"Abacus"_s}));
+    QTest::keyClick(field->popupView(), Qt::Key_Down);
+    QTest::keyClick(field->popupView(), Qt::Key_Down);
+    QCOMPARE(field->popupView()->currentIndex().row(), 1);
+    QTest::keyClick(field->popupView(), Qt::Key_Return);
+    QCOMPARE(spy.count(), 1);
+    const auto chosen = spy.at(0).at(0).value<Suggestion>();
+    QCOMPARE(chosen.title, u"Abacus"_s);
+    QCOMPARE(chosen.trailing, u"1,000원"_s);
+    QCOMPARE(chosen.data.toInt(), 3);
+    QVERIFY(!field->isPopupVisible());
+    // The receiver decides the text; the field keeps what was typed.
+    QCOMPARE(field->text(), u"a"_s);
+    QVERIFY(field->hasFocus());
+
+    // Esc closes the popup without choosing.
+    typeInto(field, u"b"_s);
+    QVERIFY(field->isPopupVisible());
+    QTest::keyClick(field->popupView(), Qt::Key_Escape);
+    QVERIFY(!field->isPopupVisible());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(field->text(), u"ab"_s);
+}
+
+void TestWidgets::suggestionChooseByClick()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* other = new QLineEdit(&window);
+    auto* field = new SuggestionField(&window);
+    field->setSource(itemSource);
+    layout->addWidget(other);
+    layout->addWidget(field);
+    layout->addStretch(1);
+    window.resize(400, 400);
+    showActive(window);
+    QVERIFY(other->hasFocus());
+    QSignalSpy spy(field, &SuggestionField::suggestionChosen);
+    QTest::keyClick(other, Qt::Key_Tab);
+    QVERIFY(field->hasFocus());
+    QVERIFY(field->isPopupVisible());
+    auto* view = field->popupView();
+    const QRect entry = view->visualRect(view->model()->index(2, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, entry.center());
+    QCOMPARE(spy.count(), 1);
+    const auto chosen = spy.at(0).at(0).value<Suggestion>();
+    QCOMPARE(chosen.title, u"마우스"_s);
+    QCOMPARE(chosen.trailing, u"15,000원"_s);
+    QVERIFY(!field->isPopupVisible());
+    QVERIFY(field->text().isEmpty());
+}
+
+void TestWidgets::suggestionEnterWithoutHighlight()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new SuggestionField(&window);
+    field->setSource(itemSource);
+    layout->addWidget(field);
+    window.resize(400, 300);
+    showActive(window);
+    QSignalSpy spy(field, &SuggestionField::suggestionChosen);
+    QTest::mouseClick(field, Qt::LeftButton);
+    typeInto(field, u"마"_s);
+    QVERIFY(field->isPopupVisible());
+    QVERIFY(!field->popupView()->currentIndex().isValid());
+    QTest::keyClick(field->popupView(), Qt::Key_Return);
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(!field->isPopupVisible());
+    QCOMPARE(field->text(), u"마"_s);
+}
+
+void TestWidgets::suggestionPopupSize()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new SuggestionField(&window);
+    layout->addWidget(field);
+    layout->addStretch(1);
+    window.resize(200, 600);
+    field->setSource([](const QString&) {
+        QList<Suggestion> many;
+        for (int i = 0; i < 40; ++i)
+            many.append({u"품목 %1"_s.arg(i), u"코드 %1"_s.arg(i), fmtNum(1000 * i) + u"원"_s, i});
+        return many;
+    });
+    showActive(window);
+    QTest::mouseClick(field, Qt::LeftButton);
+    auto* view = field->popupView();
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->width(), SuggestionField::popupMaxWidth);
+    QCOMPARE(view->height(), SuggestionField::popupMaxHeight);
+    QCOMPARE(view->mapToGlobal(QPoint(0, 0)), field->mapToGlobal(QPoint(0, field->height())));
+    QVERIFY(view->verticalScrollBar()->maximum() > 0);
+
+    // Few entries: the popup is only as high as they are.
+    field->setSource(itemSource);
+    QVERIFY(view->isVisible());
+    QVERIFY(view->height() < SuggestionField::popupMaxHeight);
+    int rows = 0;
+    for (int i = 0; i < view->model()->rowCount(); ++i)
+        rows += view->sizeHintForRow(i);
+    QCOMPARE(view->height(), rows + 2 * qobject_cast<QFrame*>(view)->frameWidth());
+}
+
+void TestWidgets::suggestionEntryHeights()
+{
+    SuggestionModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setSuggestions({{u"이름만"_s, {}, {}, {}}, {u"두 줄"_s, u"A1 · 부품 · 개"_s, u"1,000원"_s, 7}});
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.index(1, 0).data(SuggestionModel::SubtitleRole).toString(), u"A1 · 부품 · 개"_s);
+    QCOMPARE(model.index(1, 0).data(SuggestionModel::TrailingRole).toString(), u"1,000원"_s);
+    QCOMPARE(model.index(1, 0).data(SuggestionModel::DataRole).toInt(), 7);
+    SuggestionDelegate delegate;
+    QStyleOptionViewItem option;
+    option.font = QApplication::font();
+    const int one = delegate.sizeHint(option, model.index(0, 0)).height();
+    const int two = delegate.sizeHint(option, model.index(1, 0)).height();
+    QVERIFY(two > one);
+}
+
+QTEST_MAIN(TestWidgets)
+#include "test_widgets.moc"
