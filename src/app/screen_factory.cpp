@@ -1,6 +1,7 @@
 #include "app/screen_factory.h"
 
 #include "app/menu.h"
+#include "screens/invoices_screen.h"
 #include "screens/placeholder_screen.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -20,7 +21,7 @@ ScreenChoice chooseScreen(int topIdx, int sideIdx, const ScreenKeys& keys)
     const QString position = u"screen_%1_%2"_s.arg(group).arg(item);
 
     if (group == 0 && item == 0)
-        return {u"invoices_%1"_s.arg(keys.invoicesKey), [=] { return placeholder(group, item); }};
+        return {u"invoices_%1"_s.arg(keys.invoicesKey), [] { return new InvoicesScreen; }};
     if (group == 1) {
         const QString docType = Menu::documentTypes().at(item);
         return {u"docs_%1_%2"_s.arg(docType).arg(keys.docsKey), [=] { return placeholder(group, item); }};

@@ -40,7 +40,7 @@ QString drawDocNo(QSqlDatabase& db, const QString& docType)
 // Stores the document and its items; the stored amounts are the sums of the items.
 Document storeDocument(QSqlDatabase& db, Document document, const QList<DocumentItem>& items)
 {
-    QVariantMap row = Sql::withEmptyTexts(document.toMap());
+    QVariantMap row = document.toMap();
     row.insert(u"created_at"_s, nowIso());
     const qint64 id = Sql::insert(db, u"documents"_s, row);
     qint64 supply = 0;

@@ -52,7 +52,7 @@ qint64 insertNumbered(QSqlDatabase& db, const MovementTable& t, const QVariantMa
 {
     return Sql::transaction(db, [&] {
         const QString day = todayCompact();
-        QVariantMap row = Sql::withEmptyTexts(recordMap);
+        QVariantMap row = recordMap;
         const QVariantMap counted =
             Sql::selectOne(db, u"SELECT COUNT(*) AS cnt FROM %1 WHERE %2=?"_s.arg(t.table, t.dateColumn),
                            {row.value(t.dateColumn)});
@@ -185,7 +185,7 @@ QFuture<QList<Warehouse>> DbHelper::getWarehouses(bool activeOnly)
 QFuture<qint64> DbHelper::insertWarehouse(const Warehouse& warehouse)
 {
     return DbWorker::run([warehouse](QSqlDatabase& db) {
-        QVariantMap row = Sql::withEmptyTexts(warehouse.toMap());
+        QVariantMap row = warehouse.toMap();
         row.insert(u"created_at"_s, nowIso());
         return Sql::insert(db, u"warehouses"_s, row);
     });
@@ -194,7 +194,7 @@ QFuture<qint64> DbHelper::insertWarehouse(const Warehouse& warehouse)
 QFuture<void> DbHelper::updateWarehouse(const Warehouse& warehouse)
 {
     return DbWorker::run([warehouse](QSqlDatabase& db) {
-        Sql::update(db, u"warehouses"_s, Sql::withEmptyTexts(warehouse.toMap()), u"id=?"_s, {idValue(warehouse.id)});
+        Sql::update(db, u"warehouses"_s, warehouse.toMap(), u"id=?"_s, {idValue(warehouse.id)});
     });
 }
 
@@ -215,13 +215,13 @@ QFuture<QList<InventoryItem>> DbHelper::getInventoryItems(bool activeOnly)
 QFuture<qint64> DbHelper::insertInventoryItem(const InventoryItem& item)
 {
     return DbWorker::run(
-        [item](QSqlDatabase& db) { return Sql::insert(db, u"inventory_items"_s, Sql::withEmptyTexts(item.toMap())); });
+        [item](QSqlDatabase& db) { return Sql::insert(db, u"inventory_items"_s, item.toMap()); });
 }
 
 QFuture<void> DbHelper::updateInventoryItem(const InventoryItem& item)
 {
     return DbWorker::run([item](QSqlDatabase& db) {
-        Sql::update(db, u"inventory_items"_s, Sql::withEmptyTexts(item.toMap()), u"id=?"_s, {idValue(item.id)});
+        Sql::update(db, u"inventory_items"_s, item.toMap(), u"id=?"_s, {idValue(item.id)});
     });
 }
 

@@ -39,7 +39,7 @@ QList<InvoiceItem> itemsOf(QSqlDatabase& db, qint64 invoiceId)
 
 qint64 storeInvoice(QSqlDatabase& db, const Invoice& invoice, const QList<InvoiceItem>& items)
 {
-    const qint64 id = Sql::insert(db, u"invoices"_s, Sql::withEmptyTexts(invoice.toMap()));
+    const qint64 id = Sql::insert(db, u"invoices"_s, invoice.toMap());
     qint64 supply = 0;
     qint64 tax = 0;
     for (const InvoiceItem& item : items) {
@@ -118,7 +118,7 @@ QFuture<void> DbHelper::modifyIssue(const Invoice& invoice, const QString& reaso
             negative.issue_type = u"미발행"_s;
             negative.tx_status = u""_s;
             negative.approval_no = u""_s;
-            const qint64 newId = Sql::insert(db, u"invoices"_s, Sql::withEmptyTexts(negative.toMap()));
+            const qint64 newId = Sql::insert(db, u"invoices"_s, negative.toMap());
             for (const InvoiceItem& item : itemsOf(db, *invoice.id))
                 insertItemRow(db, newId, item.item_name, -item.quantity, item.unit_price, -item.supply_amount,
                               -item.tax_amount);
@@ -184,13 +184,13 @@ QFuture<QList<Partner>> DbHelper::getPartners()
 QFuture<qint64> DbHelper::insertPartner(const Partner& partner)
 {
     return DbWorker::run(
-        [partner](QSqlDatabase& db) { return Sql::insert(db, u"partners"_s, Sql::withEmptyTexts(partner.toMap())); });
+        [partner](QSqlDatabase& db) { return Sql::insert(db, u"partners"_s, partner.toMap()); });
 }
 
 QFuture<void> DbHelper::updatePartner(const Partner& partner)
 {
     return DbWorker::run([partner](QSqlDatabase& db) {
-        Sql::update(db, u"partners"_s, Sql::withEmptyTexts(partner.toMap()), u"id=?"_s, {idValue(partner.id)});
+        Sql::update(db, u"partners"_s, partner.toMap(), u"id=?"_s, {idValue(partner.id)});
     });
 }
 

@@ -16,8 +16,13 @@ QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& args)
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw DbError(query.lastError().text());
-    for (const QVariant& arg : args)
-        query.addBindValue(arg);
+    for (const QVariant& arg : args) {
+        // A null QString would be bound as SQL NULL; an empty text is stored as ''.
+        if (arg.typeId() == QMetaType::QString && arg.toString().isNull())
+            query.addBindValue(QString(u""_s));
+        else
+            query.addBindValue(arg);
+    }
     if (!query.exec())
         throw DbError(query.lastError().text());
     return query;
@@ -85,13 +90,5 @@ void deleteById(QSqlDatabase& db, const QString& table, qint64 id)
     exec(db, u"DELETE FROM %1 WHERE id=?"_s.arg(table), {id});
 }
 
-QVariantMap withEmptyTexts(QVariantMap values)
-{
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        if (it->typeId() == QMetaType::QString && it->toString().isNull())
-            *it = u""_s;
-    }
-    return values;
-}
 
 } // namespace Sql

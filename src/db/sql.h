@@ -16,8 +16,6 @@ qint64 insert(QSqlDatabase& db, const QString& table, const QVariantMap& values)
 void update(QSqlDatabase& db, const QString& table, const QVariantMap& values, const QString& where,
             const QVariantList& whereArgs);
 void deleteById(QSqlDatabase& db, const QString& table, qint64 id);
-// Qt binds a null QString as SQL NULL; this turns such values into '' so text columns hold ''.
-QVariantMap withEmptyTexts(QVariantMap values);
 
 // Runs fn() between BEGIN and COMMIT; any exception rolls back and passes on.
 template <typename Fn>

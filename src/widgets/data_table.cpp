@@ -14,8 +14,9 @@ constexpr int cellMargin = 8;
 QFont cellFont(const QFont& base, const Cell& cell)
 {
     QFont font = base;
+    // Sizes are given in logical pixels, like the rest of the look.
     if (cell.pointSize > 0)
-        font.setPointSize(cell.pointSize);
+        font.setPixelSize(cell.pointSize);
     if (cell.weight > 0)
         font.setWeight(QFont::Weight(cell.weight));
     return font;
@@ -278,7 +279,7 @@ QRect DataTable::actionRect(int row, int column, int actionIndex) const
         return {};
     QFont font = this->font();
     if (c.pointSize > 0)
-        font.setPointSize(c.pointSize);
+        font.setPixelSize(c.pointSize);
     const auto alignment = c.alignment.value_or(m_model->columns().value(column).alignment);
     return DataTableDelegate::actionRects(visualRect(index), c.actions, font, alignment).value(actionIndex);
 }

@@ -21,7 +21,7 @@ struct Cell {
     QColor color;            // text colour; invalid = default
     QColor background;       // row band colour; invalid = none
     QColor badge;            // when valid, the text is drawn as a badge on this colour
-    int pointSize = 0;       // 0 = table default
+    int pointSize = 0;       // text size in logical pixels; 0 = table default
     int weight = 0;          // QFont::Weight; 0 = normal
     std::optional<Qt::Alignment> alignment; // overrides the column's alignment
     QList<CellAction> actions;

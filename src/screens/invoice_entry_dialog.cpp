@@ -1,0 +1,399 @@
+#include "screens/invoice_entry_dialog.h"
+
+#include "core/errors.h"
+#include "core/invoice_math.h"
+#include "core/utils.h"
+#include "db/db_helper.h"
+#include "widgets/screen_header.h"
+#include "widgets/snackbar.h"
+#include "widgets/suggestion_field.h"
+
+#include <QComboBox>
+#include <QCoroFuture>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace InvoiceMath;
+
+namespace {
+constexpr int contentWidth = 700;
+// Item table columns: 품목명 3 : 수량 1 : 단가 2 : 공급가액 2 : 세액 2, then a fixed 40-pixel column.
+constexpr int columnStretch[] = {3, 1, 2, 2, 2};
+
+QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    auto* caption = new QLabel(label, box);
+    caption->setProperty("role", u"fieldLabel"_s);
+    v->addWidget(caption);
+    v->addWidget(field);
+    return box;
+}
+
+QComboBox* dlgDropdown(const QStringList& options, const QString& current, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->addItems(options);
+    combo->setCurrentText(current);
+    return combo;
+}
+
+// Digits only: anything else typed or pasted is dropped at once.
+void keepDigitsOnly(QLineEdit* field)
+{
+    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
+        QString digits;
+        for (QChar c : text) {
+            if (c.isDigit() && c.unicode() < 128)
+                digits += c;
+        }
+        if (digits != text) {
+            const int cursor = field->cursorPosition() - int(text.size() - digits.size());
+            field->setText(digits);
+            field->setCursorPosition(std::max(0, cursor));
+        }
+    });
+}
+
+Suggestion suggestionFor(const InventoryItem& item)
+{
+    QStringList details;
+    for (const QString& part : {item.code, item.category, item.unit}) {
+        if (!part.isEmpty())
+            details << part;
+    }
+    Suggestion s;
+    s.title = item.name;
+    s.subtitle = details.join(u" · "_s);
+    if (item.sell_price > 0)
+        s.trailing = fmtNum(item.sell_price) + u"원"_s;
+    s.data = QVariant::fromValue(item.id.value_or(0));
+    return s;
+}
+} // namespace
+
+InvoiceEntryDialog::InvoiceEntryDialog(const QString& direction, Variant variant, const QList<Partner>& partners,
+                                       const QList<InventoryItem>& inventoryItems, QWidget* parent)
+    : FormDialog(parent), m_direction(direction), m_variant(variant), m_partners(partners),
+      m_inventoryItems(inventoryItems)
+{
+    setObjectName(u"invoiceEntryDialog"_s);
+    const QString title =
+        variant == Variant::Purchase ? u"매입 세금계산서 작성"_s : direction + u" 세금계산서 작성"_s;
+    setWindowTitle(title);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 20, 24, 16);
+    outer->setSpacing(12);
+    auto* titleLabel = new QLabel(title, this);
+    titleLabel->setObjectName(u"dialogTitleLabel"_s);
+    titleLabel->setStyleSheet(u"font-size: 17px; font-weight: bold;"_s);
+    outer->addWidget(titleLabel);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    content->setFixedWidth(contentWidth);
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(14);
+    body->addWidget(buildHeaderFields());
+
+    auto* itemsHeading = new QHBoxLayout;
+    auto* itemsLabel = new QLabel(u"품목"_s, content);
+    itemsLabel->setStyleSheet(u"font-weight: bold;"_s);
+    auto* add = makeButton(u"+ 품목 추가"_s, u"text"_s, content);
+    add->setObjectName(u"addItemButton"_s);
+    connect(add, &QPushButton::clicked, this, &InvoiceEntryDialog::addRow);
+    itemsHeading->addWidget(itemsLabel);
+    itemsHeading->addStretch(1);
+    itemsHeading->addWidget(add);
+    body->addLayout(itemsHeading);
+    body->addWidget(buildItemTable());
+
+    if (variant == Variant::Full) {
+        m_totals = new QLabel(content);
+        m_totals->setObjectName(u"totalsLabel"_s);
+        m_totals->setAlignment(Qt::AlignRight);
+        m_totals->setStyleSheet(u"font-weight: bold;"_s);
+        body->addWidget(m_totals);
+    }
+    body->addStretch(1);
+    scroll->setWidget(content);
+    scroll->setMinimumWidth(contentWidth + 20);
+    outer->addWidget(scroll, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = makeButton(u"취소"_s, u"text"_s, this);
+    cancel->setObjectName(u"cancelButton"_s);
+    cancel->setAutoDefault(false);
+    m_save = makeButton(u"저장"_s, u"filled"_s, this);
+    m_save->setObjectName(u"saveButton"_s);
+    m_save->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &FormDialog::cancel);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_save);
+    outer->addLayout(buttons);
+
+    addRow();
+    resize(contentWidth + 70, 560);
+}
+
+QWidget* InvoiceEntryDialog::buildHeaderFields()
+{
+    auto* line = new QWidget(this);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+
+    m_type = dlgDropdown({u"과세"_s, u"영세"_s, u"면세"_s}, u"과세"_s, line);
+    m_type->setObjectName(u"typeComboBox"_s);
+    m_billType = dlgDropdown({u"영수"_s, u"청구"_s}, u"영수"_s, line);
+    m_billType->setObjectName(u"billTypeComboBox"_s);
+    m_partner = new QComboBox(line);
+    m_partner->setObjectName(u"partnerComboBox"_s);
+    m_partner->addItem(u"-- 선택 --"_s, QVariant());
+    for (const Partner& p : m_partners)
+        m_partner->addItem(p.name, QVariant::fromValue(p.id.value_or(0)));
+    m_memo = new QLineEdit(line);
+    m_memo->setObjectName(u"memoLineEdit"_s);
+
+    const QString partnerLabel = m_variant == Variant::Purchase ? u"거래처(공급자)"_s : u"거래처"_s;
+    row->addWidget(labelled(u"유형"_s, m_type, line), 1);
+    row->addWidget(labelled(u"영수/청구"_s, m_billType, line), 1);
+    row->addWidget(labelled(partnerLabel, m_partner, line), 2);
+    row->addWidget(labelled(u"적요"_s, m_memo, line), 1);
+
+    // A change of type recomputes every row's tax.
+    connect(m_type, &QComboBox::currentIndexChanged, this, &InvoiceEntryDialog::render);
+    return line;
+}
+
+QWidget* InvoiceEntryDialog::buildItemTable()
+{
+    auto* table = new QWidget(this);
+    table->setObjectName(u"itemTable"_s);
+    m_grid = new QGridLayout(table);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(6);
+    m_grid->setVerticalSpacing(6);
+
+    auto* band = new QFrame(table);
+    band->setStyleSheet(u"background: #F8F9FA; border-radius: 4px;"_s);
+    m_grid->addWidget(band, 0, 0, 1, 6);
+    const QStringList headings = {u"품목명"_s, u"수량"_s, u"단가"_s, u"공급가액"_s, u"세액"_s, QString()};
+    for (int c = 0; c < headings.size(); ++c) {
+        auto* heading = new QLabel(headings.at(c), table);
+        heading->setStyleSheet(u"color: #6C757D; font-size: 12px; padding: 6px 4px; background: transparent;"_s);
+        m_grid->addWidget(heading, 0, c);
+    }
+    for (int c = 0; c < 5; ++c)
+        m_grid->setColumnStretch(c, columnStretch[c]);
+    m_grid->setColumnMinimumWidth(5, 40);
+    m_grid->setColumnStretch(5, 0);
+    return table;
+}
+
+QLineEdit* InvoiceEntryDialog::makeNameField()
+{
+    if (m_variant == Variant::Purchase)
+        return new QLineEdit(this);
+    if (m_inventoryItems.isEmpty()) {
+        auto* plain = new QLineEdit(this);
+        plain->setPlaceholderText(u"품목명"_s);
+        return plain;
+    }
+    auto* field = new SuggestionField(this);
+    field->setPlaceholderText(u"품목명 입력/선택"_s);
+    const QList<InventoryItem> items = m_inventoryItems;
+    field->setSource([items](const QString& text) {
+        const QString needle = text.toLower();
+        QList<Suggestion> out;
+        for (const InventoryItem& item : items) {
+            if (needle.isEmpty() || item.name.toLower().contains(needle) || item.code.toLower().contains(needle))
+                out.append(suggestionFor(item));
+        }
+        return out;
+    });
+    connect(field, &SuggestionField::suggestionChosen, this, [this, field](const Suggestion& s) {
+        const qint64 id = s.data.toLongLong();
+        for (const InventoryItem& item : std::as_const(m_inventoryItems)) {
+            if (item.id.value_or(0) != id)
+                continue;
+            field->setText(item.name);
+            if (item.sell_price >= 1) {
+                for (const Row& row : std::as_const(m_rows)) {
+                    if (row.name == field)
+                        row.price->setText(QString::number(item.sell_price));
+                }
+            }
+            break;
+        }
+        render();
+    });
+    return field;
+}
+
+QLineEdit* InvoiceEntryDialog::makeNumberField(const QString& text)
+{
+    auto* field = new QLineEdit(text, this);
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    field->setAlignment(Qt::AlignRight);
+    keepDigitsOnly(field);
+    connect(field, &QLineEdit::textChanged, this, &InvoiceEntryDialog::render);
+    return field;
+}
+
+void InvoiceEntryDialog::addRow()
+{
+    Row row;
+    row.name = makeNameField();
+    row.qty = makeNumberField(u"1"_s);
+    row.price = makeNumberField(u"0"_s);
+    row.supply = new QLabel(this);
+    row.tax = new QLabel(this);
+    for (QLabel* l : {row.supply, row.tax}) {
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setStyleSheet(u"font-size: 13px; padding-right: 4px;"_s);
+    }
+    row.remove = new QToolButton(this);
+    row.remove->setText(u"✕"_s);
+    row.remove->setAutoRaise(true);
+    row.remove->setCursor(Qt::PointingHandCursor);
+    QToolButton* removeButton = row.remove;
+    connect(removeButton, &QToolButton::clicked, this, [this, removeButton] {
+        for (int i = 0; i < m_rows.size(); ++i) {
+            if (m_rows.at(i).remove == removeButton) {
+                removeRow(i);
+                return;
+            }
+        }
+    });
+    m_rows.append(row);
+    placeRows();
+    render();
+}
+
+void InvoiceEntryDialog::placeRows()
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const Row& row = m_rows.at(i);
+        QWidget* const cells[] = {row.name, row.qty, row.price, row.supply, row.tax, row.remove};
+        for (int c = 0; c < 6; ++c) {
+            QWidget* w = cells[c];
+            m_grid->removeWidget(w);
+            m_grid->addWidget(w, i + 1, c);
+        }
+    }
+}
+
+void InvoiceEntryDialog::removeRow(int index)
+{
+    // The last row stays: a dialog always has one line to write in.
+    if (m_rows.size() < 2 || index < 0 || index >= m_rows.size())
+        return;
+    const Row row = m_rows.takeAt(index);
+    for (QWidget* w : std::initializer_list<QWidget*>{row.name, row.qty, row.price, row.supply, row.tax, row.remove}) {
+        m_grid->removeWidget(w);
+        w->deleteLater();
+    }
+    placeRows();
+    render();
+}
+
+void InvoiceEntryDialog::render()
+{
+    const QString type = m_type->currentText();
+    qint64 supplyTotal = 0;
+    qint64 taxTotal = 0;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const Row& row = m_rows.at(i);
+        row.name->setObjectName(u"nameLineEdit%1"_s.arg(i));
+        row.qty->setObjectName(u"qtyLineEdit%1"_s.arg(i));
+        row.price->setObjectName(u"priceLineEdit%1"_s.arg(i));
+        row.supply->setObjectName(u"supplyLabel%1"_s.arg(i));
+        row.tax->setObjectName(u"taxLabel%1"_s.arg(i));
+        row.remove->setObjectName(u"removeRowButton%1"_s.arg(i));
+        row.remove->setVisible(m_rows.size() >= 2);
+
+        const qint64 supply = calcSupplyInt(readWholeNumber(row.qty->text()), readWholeNumber(row.price->text()));
+        const qint64 tax = calcTax(type, supply);
+        row.supply->setText(fmtNum(supply));
+        row.tax->setText(fmtNum(tax));
+        supplyTotal += supply;
+        taxTotal += tax;
+    }
+    if (m_totals) {
+        m_totals->setText(u"공급가액: "_s + fmtNum(supplyTotal) + u"  |  세액: "_s + fmtNum(taxTotal) + u"  |  합계: "_s
+                          + fmtNum(supplyTotal + taxTotal));
+    }
+}
+
+QString InvoiceEntryDialog::totalsText() const
+{
+    return m_totals ? m_totals->text() : QString();
+}
+
+QList<InvoiceItem> InvoiceEntryDialog::buildItems() const
+{
+    const QString type = m_type->currentText();
+    QList<InvoiceItem> items;
+    for (const Row& row : m_rows) {
+        InvoiceItem item;
+        item.invoice_id = 0;
+        item.item_name = row.name->text();
+        item.quantity = readWholeNumber(row.qty->text());
+        item.unit_price = readWholeNumber(row.price->text());
+        item.supply_amount = calcSupplyInt(item.quantity, item.unit_price);
+        item.tax_amount = calcTax(type, item.supply_amount);
+        items.append(item);
+    }
+    return items;
+}
+
+Invoice InvoiceEntryDialog::buildInvoice() const
+{
+    Invoice invoice;
+    invoice.invoice_date = today();
+    invoice.type = m_type->currentText();
+    invoice.bill_type = m_billType->currentText();
+    invoice.direction = m_direction;
+    const QVariant partner = m_partner->currentData();
+    if (partner.isValid())
+        invoice.partner_id = partner.toLongLong();
+    invoice.memo = m_memo->text();
+    invoice.issue_type = u"미발행"_s;
+    return invoice;
+}
+
+QCoro::Task<> InvoiceEntryDialog::save()
+{
+    QPointer<InvoiceEntryDialog> self(this);
+    m_save->setEnabled(false);
+    try {
+        const qint64 id = co_await DbHelper::insertInvoice(buildInvoice(), buildItems());
+        if (!self)
+            co_return;
+        done(QDialog::Accepted);
+        emit saved(id);
+    } catch (const AppError& e) {
+        // What the user typed stays in the open dialog.
+        if (self)
+            Snackbar::showFailure(this, u"저장하지 못했습니다: "_s + e.message());
+    }
+    if (self)
+        m_save->setEnabled(true);
+}

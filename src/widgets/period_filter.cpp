@@ -1,0 +1,58 @@
+#include "widgets/period_filter.h"
+
+#include "widgets/date_box.h"
+#include "widgets/screen_header.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+PeriodFilter::PeriodFilter(const QString& from, const QString& to, QWidget* parent) : QFrame(parent)
+{
+    setObjectName(u"periodFilter"_s);
+    setProperty("band", u"filter"_s);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(24, 10, 24, 10);
+    m_row->setSpacing(8);
+
+    // Invoices are kept from 2020 on; the picker offers nothing outside these bounds.
+    const QDate first(2020, 1, 1);
+    const QDate last(2030, 1, 1);
+    m_from = new DateBox(from, this);
+    m_from->setObjectName(u"fromDateBox"_s);
+    m_from->setRange(first, last);
+    m_to = new DateBox(to, this);
+    m_to->setObjectName(u"toDateBox"_s);
+    m_to->setRange(first, last);
+    m_search = makeButton(u"조회"_s, u"filled"_s, this);
+    m_search->setObjectName(u"searchButton"_s);
+
+    m_row->addWidget(m_from);
+    m_row->addWidget(new QLabel(u"~"_s, this));
+    m_row->addWidget(m_to);
+    m_row->addWidget(m_search);
+    m_row->addStretch(1);
+
+    connect(m_from, &DateBox::datePicked, this, &PeriodFilter::reloadRequested);
+    connect(m_to, &DateBox::datePicked, this, &PeriodFilter::reloadRequested);
+    connect(m_search, &QPushButton::clicked, this, &PeriodFilter::reloadRequested);
+}
+
+void PeriodFilter::addLeading(QWidget* widget)
+{
+    widget->setParent(this);
+    m_row->insertWidget(m_leadingCount++, widget);
+    m_row->insertSpacing(m_leadingCount++, 8);
+}
+
+QString PeriodFilter::from() const
+{
+    return m_from->text();
+}
+
+QString PeriodFilter::to() const
+{
+    return m_to->text();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QFrame>
+
+class DateBox;
+class QHBoxLayout;
+class QPushButton;
+
+// The filter band of the invoice lists: [leading widgets] from-date "~" to-date "조회".
+// Picking a date or pressing "조회" asks for a reload.
+class PeriodFilter : public QFrame {
+    Q_OBJECT
+public:
+    PeriodFilter(const QString& from, const QString& to, QWidget* parent = nullptr);
+    // Widgets placed before the dates (the direction selector of the issue screen).
+    void addLeading(QWidget* widget);
+
+    QString from() const;
+    QString to() const;
+    DateBox* fromBox() const { return m_from; }
+    DateBox* toBox() const { return m_to; }
+    QPushButton* searchButton() const { return m_search; }
+
+signals:
+    void reloadRequested();
+
+private:
+    QHBoxLayout* m_row;
+    int m_leadingCount = 0;
+    DateBox* m_from;
+    DateBox* m_to;
+    QPushButton* m_search;
+};
