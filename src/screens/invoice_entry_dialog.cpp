@@ -103,7 +103,9 @@ InvoiceEntryDialog::InvoiceEntryDialog(const QString& direction, Variant variant
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setObjectName(u"dialogScrollArea"_s);
     auto* content = new QWidget(scroll);
+    content->setObjectName(u"dialogContent"_s);
     content->setFixedWidth(contentWidth);
     auto* body = new QVBoxLayout(content);
     body->setContentsMargins(0, 0, 0, 0);
@@ -149,7 +151,7 @@ InvoiceEntryDialog::InvoiceEntryDialog(const QString& direction, Variant variant
     outer->addLayout(buttons);
 
     addRow();
-    resize(contentWidth + 70, 560);
+    resize(contentWidth + 70, 480);
 }
 
 QWidget* InvoiceEntryDialog::buildHeaderFields()
@@ -198,6 +200,9 @@ QWidget* InvoiceEntryDialog::buildItemTable()
     for (int c = 0; c < headings.size(); ++c) {
         auto* heading = new QLabel(headings.at(c), table);
         heading->setStyleSheet(u"color: #6C757D; font-size: 12px; padding: 6px 4px; background: transparent;"_s);
+        heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (c >= 1 && c <= 4) // numbers are right-aligned, so are their headings
+            heading->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_grid->addWidget(heading, 0, c);
     }
     for (int c = 0; c < 5; ++c)
@@ -294,6 +299,9 @@ void InvoiceEntryDialog::placeRows()
         QWidget* const cells[] = {row.name, row.qty, row.price, row.supply, row.tax, row.remove};
         for (int c = 0; c < 6; ++c) {
             QWidget* w = cells[c];
+            // Widths follow the column proportions, not the widgets' own wishes.
+            if (c < 5)
+                w->setSizePolicy(QSizePolicy::Ignored, w->sizePolicy().verticalPolicy());
             m_grid->removeWidget(w);
             m_grid->addWidget(w, i + 1, c);
         }

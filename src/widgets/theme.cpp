@@ -53,15 +53,17 @@ QTableView { background: white; border: none; gridline-color: #F1F3F5; selection
 QHeaderView::section { background: #F8F9FA; color: #495057; border: none; border-bottom: 1px solid #DEE2E6;
     padding: 6px; font-weight: 600; }
 
-QLineEdit, QComboBox { border: 1px solid #CED4DA; border-radius: 6px; padding: 4px 8px; background: white; }
-QLineEdit:focus, QComboBox:focus { border-color: #0D6EFD; }
+QLineEdit { border: 1px solid #CED4DA; border-radius: 6px; padding: 4px 8px; background: white; }
+QLineEdit:focus { border-color: #0D6EFD; }
+QComboBox { min-height: 24px; }
+QScrollArea#dialogScrollArea, QWidget#dialogContent { background: white; }
 QLabel[role="fieldError"] { color: #DC3545; font-size: 11px; }
 QLabel[role="fieldLabel"] { color: #495057; font-size: 12px; }
 
 DateBox { background: white; border: 1px solid #DEE2E6; border-radius: 6px; }
 DateBox:focus { border-color: #0D6EFD; }
 QListView#suggestionListView { background: white; border: 1px solid #DEE2E6; border-radius: 6px; outline: none; }
-QDialog#confirmDialog, QDialog#datePickerDialog { background: white; }
+QDialog { background: white; }
 )"_s);
 }
 } // namespace Theme
