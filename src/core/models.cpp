@@ -1,6 +1,7 @@
 #include "core/models.h"
 
 #include "core/row_reader.h"
+#include "core/utils.h"
 #include "services/endpoints.h"
 
 #include <QDateTime>
@@ -8,15 +9,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-QVariant optionalId(const std::optional<qint64>& id)
-{
-    return id ? QVariant(*id) : nullValue();
-}
 
-QString nowIso()
-{
-    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-}
 
 // Records that do not keep the row's id still insist that it is an integer or NULL.
 void checkDroppedId(const RowReader& r)
@@ -75,7 +68,7 @@ QVariantMap Invoice::toMap() const
     return {{u"invoice_date"_s, invoice_date},
             {u"type"_s, type},
             {u"direction"_s, direction},
-            {u"partner_id"_s, optionalId(partner_id)},
+            {u"partner_id"_s, optionalValue(partner_id)},
             {u"supply_amount"_s, supply_amount},
             {u"tax_amount"_s, tax_amount},
             {u"total_amount"_s, total_amount},

@@ -50,6 +50,11 @@ QVariant nullValue()
     return QVariant(QMetaType(QMetaType::Nullptr), nullptr);
 }
 
+QVariant optionalValue(const std::optional<qint64>& value)
+{
+    return value ? QVariant(*value) : nullValue();
+}
+
 std::optional<QString> RowReader::optionalText(const QString& key) const
 {
     const QVariant v = m_row.value(key);

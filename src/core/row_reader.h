@@ -24,3 +24,5 @@ private:
 
 // Convenience for building rows in code and tests.
 QVariant nullValue();
+// An optional id as a value to store: the id, or NULL.
+QVariant optionalValue(const std::optional<qint64>& value);

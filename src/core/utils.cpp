@@ -46,6 +46,11 @@ QString todayCompact()
     return QDate::currentDate().toString(u"yyyyMMdd"_s);
 }
 
+QString nowIso()
+{
+    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+}
+
 QString padSequence(qint64 n)
 {
     return QString::number(n).rightJustified(3, u'0');

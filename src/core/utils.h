@@ -14,6 +14,8 @@ QString today();
 QString monthStart(const QDate& day = QDate::currentDate());
 // Today as eight digits, the date part of document and movement numbers.
 QString todayCompact();
+// The current local time as ISO-8601 text, the stamp of created_at and updated_at.
+QString nowIso();
 // Sequence part of a generated number: at least three digits.
 QString padSequence(qint64 n);
 

@@ -9,10 +9,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-QString nowIso()
-{
-    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-}
 
 QString docPrefix(const QString& docType)
 {

@@ -13,10 +13,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-QString nowIso()
-{
-    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-}
 
 // Names of one movement table; they come from the program only, never from input.
 struct MovementTable {
@@ -63,10 +59,6 @@ qint64 insertNumbered(QSqlDatabase& db, const MovementTable& t, const QVariantMa
     });
 }
 
-QVariant idValue(const std::optional<qint64>& id)
-{
-    return id ? QVariant(*id) : nullValue();
-}
 
 // Stock keys are "<warehouse id>_<item id>", as decimal text of whatever the row holds.
 QString keyPart(const QVariant& v)
@@ -194,7 +186,7 @@ QFuture<qint64> DbHelper::insertWarehouse(const Warehouse& warehouse)
 QFuture<void> DbHelper::updateWarehouse(const Warehouse& warehouse)
 {
     return DbWorker::run([warehouse](QSqlDatabase& db) {
-        Sql::update(db, u"warehouses"_s, warehouse.toMap(), u"id=?"_s, {idValue(warehouse.id)});
+        Sql::update(db, u"warehouses"_s, warehouse.toMap(), u"id=?"_s, {optionalValue(warehouse.id)});
     });
 }
 
@@ -221,7 +213,7 @@ QFuture<qint64> DbHelper::insertInventoryItem(const InventoryItem& item)
 QFuture<void> DbHelper::updateInventoryItem(const InventoryItem& item)
 {
     return DbWorker::run([item](QSqlDatabase& db) {
-        Sql::update(db, u"inventory_items"_s, item.toMap(), u"id=?"_s, {idValue(item.id)});
+        Sql::update(db, u"inventory_items"_s, item.toMap(), u"id=?"_s, {optionalValue(item.id)});
     });
 }
 

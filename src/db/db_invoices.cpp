@@ -11,16 +11,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-QString nowIso()
-{
-    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-}
 
-// Qt binds a null QString as SQL NULL; the text columns hold '' instead.
-QVariant textValue(const QString& s)
-{
-    return s.isNull() ? QVariant(u""_s) : QVariant(s);
-}
 
 void insertItemRow(QSqlDatabase& db, qint64 invoiceId, const QString& name, qint64 quantity, qint64 unitPrice,
                    qint64 supply, qint64 tax)
@@ -28,7 +19,7 @@ void insertItemRow(QSqlDatabase& db, qint64 invoiceId, const QString& name, qint
     Sql::exec(db,
               u"INSERT INTO invoice_items (invoice_id, item_name, quantity, unit_price, supply_amount, tax_amount)"
               " VALUES (?, ?, ?, ?, ?, ?)"_s,
-              {invoiceId, textValue(name), quantity, unitPrice, supply, tax});
+              {invoiceId, name, quantity, unitPrice, supply, tax});
 }
 
 QList<InvoiceItem> itemsOf(QSqlDatabase& db, qint64 invoiceId)
@@ -52,10 +43,6 @@ qint64 storeInvoice(QSqlDatabase& db, const Invoice& invoice, const QList<Invoic
     return id;
 }
 
-QVariant idValue(const std::optional<qint64>& id)
-{
-    return id ? QVariant(*id) : nullValue();
-}
 } // namespace
 
 QFuture<QList<Invoice>> DbHelper::getInvoices(const QString& direction, const QString& issueFilter,
@@ -95,7 +82,7 @@ QFuture<void> DbHelper::issueInvoice(qint64 id, const QString& issueType, const 
         else
             txStatus = approvalNo.isEmpty() ? u"임시"_s : u"완료"_s;
         Sql::exec(db, u"UPDATE invoices SET issue_type=?, tx_status=?, approval_no=?, updated_at=? WHERE id=?"_s,
-                  {textValue(issueType), txStatus, textValue(approvalNo), nowIso(), id});
+                  {issueType, txStatus, approvalNo, nowIso(), id});
     });
 }
 
@@ -130,7 +117,7 @@ QFuture<void> DbHelper::classifyPurchase(qint64 id, const QString& issueType)
 {
     return DbWorker::run([=](QSqlDatabase& db) {
         Sql::exec(db, u"UPDATE invoices SET issue_type=?, updated_at=? WHERE id=?"_s,
-                  {textValue(issueType), nowIso(), id});
+                  {issueType, nowIso(), id});
     });
 }
 
@@ -190,7 +177,7 @@ QFuture<qint64> DbHelper::insertPartner(const Partner& partner)
 QFuture<void> DbHelper::updatePartner(const Partner& partner)
 {
     return DbWorker::run([partner](QSqlDatabase& db) {
-        Sql::update(db, u"partners"_s, partner.toMap(), u"id=?"_s, {idValue(partner.id)});
+        Sql::update(db, u"partners"_s, partner.toMap(), u"id=?"_s, {optionalValue(partner.id)});
     });
 }
 
