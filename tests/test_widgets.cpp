@@ -597,7 +597,7 @@ void TestWidgets::summaryCardRow()
     QCOMPARE(total->valueColor(), Colors::success);
     QCOMPARE(total->valuePointSize(), 16);
     QVERIFY(total->valueLabel()->font().bold());
-    QCOMPARE(total->captionLabel()->font().pointSize(), 11);
+    QCOMPARE(total->captionLabel()->font().pixelSize(), 11);
     // The value sits above its label.
     QVERIFY(total->valueLabel()->geometry().bottom() < total->captionLabel()->geometry().top());
 

@@ -30,7 +30,7 @@ void QuorvanApp::applyLook(QApplication& app)
     }
     if (!family.isEmpty()) {
         QFont font(family);
-        font.setPointSize(10);
+        font.setPixelSize(13);
         app.setFont(font);
     }
     Theme::apply(app);

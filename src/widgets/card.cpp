@@ -45,7 +45,7 @@ SummaryCard::SummaryCard(const QString& label, const QString& value, const QColo
     m_captionLabel = new QLabel(label, this);
     m_captionLabel->setObjectName(u"captionLabel"_s);
     QFont f = m_captionLabel->font();
-    f.setPointSize(11);
+    f.setPixelSize(11);
     m_captionLabel->setFont(f);
     setColor(m_captionLabel, Colors::grey);
     setValuePointSize(16);
@@ -66,7 +66,7 @@ QString SummaryCard::value() const
 
 int SummaryCard::valuePointSize() const
 {
-    return m_valueLabel->font().pointSize();
+    return m_valueLabel->font().pixelSize();
 }
 
 void SummaryCard::setLabel(const QString& label)
@@ -88,7 +88,7 @@ void SummaryCard::setValueColor(const QColor& color)
 void SummaryCard::setValuePointSize(int pointSize)
 {
     QFont f = m_valueLabel->font();
-    f.setPointSize(pointSize);
+    f.setPixelSize(pointSize);
     f.setBold(true);
     m_valueLabel->setFont(f);
 }

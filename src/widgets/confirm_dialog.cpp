@@ -33,7 +33,7 @@ QDialog* makeConfirmDialog(QWidget* parent, const QString& title, const QString&
     auto* titleLabel = new QLabel(title, dialog);
     titleLabel->setObjectName(u"confirmTitleLabel"_s);
     QFont f = titleLabel->font();
-    f.setPointSize(14);
+    f.setPixelSize(17);
     f.setBold(true);
     titleLabel->setFont(f);
     auto* textLabel = new QLabel(text, dialog);

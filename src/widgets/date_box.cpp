@@ -64,7 +64,7 @@ DateBox::DateBox(const QString& text, QWidget* parent)
     m_label = new QLabel(text, this);
     m_label->setObjectName(u"dateLabel"_s);
     QFont f = m_label->font();
-    f.setPointSize(13);
+    f.setPixelSize(13);
     m_label->setFont(f);
     layout->addWidget(m_label);
 }

@@ -26,7 +26,7 @@ Snackbar::Snackbar(QWidget* window) : QLabel(window)
     // Clicks fall through to the screen beneath, as with a toast.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont f = font();
-    f.setPointSize(11);
+    f.setPixelSize(11);
     setFont(f);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, Qt::white);

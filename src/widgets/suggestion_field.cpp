@@ -24,7 +24,7 @@ const QColor titleColor{0x21, 0x25, 0x29};
 
 QFont sized(QFont font, int pointSize, QFont::Weight weight = QFont::Normal)
 {
-    font.setPointSize(pointSize);
+    font.setPixelSize(pointSize);
     font.setWeight(weight);
     return font;
 }
