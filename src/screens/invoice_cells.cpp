@@ -32,6 +32,16 @@ Cell businessNo(const Invoice& invoice)
     return orDash(invoice.business_no.value_or(QString()), Colors::grey, 11);
 }
 
+Cell approvalNo(const Invoice& invoice)
+{
+    return orDash(invoice.approval_no, Colors::grey, 11);
+}
+
+Cell memo(const Invoice& invoice)
+{
+    return orDash(invoice.memo, {}, 11);
+}
+
 Cell amount(qint64 value, bool bold)
 {
     Cell c = bold ? Cell::bold(fmtNum(value)) : Cell(fmtNum(value));

@@ -12,6 +12,10 @@ Cell typeBadge(const Invoice& invoice);
 Cell issueBadge(const Invoice& invoice);
 Cell partnerName(const Invoice& invoice);
 Cell businessNo(const Invoice& invoice);
+// Small grey approval number, or "-".
+Cell approvalNo(const Invoice& invoice);
+// The memo in 11-point type, or "-".
+Cell memo(const Invoice& invoice);
 // An amount with thousands separators; bold for totals.
 Cell amount(qint64 value, bool bold = false);
 // The text, or "-" when it is empty; small grey when asked.

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "screens/invoice_inquiry_screen.h"
+
+// "매입조회": the purchase invoices of a period, classified as held electronically or on paper,
+// with the purchase entry dialog.
+class PurchasesScreen : public InvoiceInquiryScreen {
+    Q_OBJECT
+public:
+    explicit PurchasesScreen(QWidget* parent = nullptr);
+
+    const QList<Partner>& partners() const { return m_partners; }
+
+    QCoro::Task<> loadPartners();
+    QCoro::Task<> showCreateDialog();
+
+protected:
+    void onAction(const Invoice& invoice, const QString& action) override;
+
+private:
+    QCoro::Task<> classify(qint64 id, QString issueType);
+
+    QList<Partner> m_partners;
+};

@@ -1,0 +1,426 @@
+#include "core/utils.h"
+#include "db/db_helper.h"
+#include "screens/invoice_entry_dialog.h"
+#include "screens/modify_dialog.h"
+#include "screens/purchases_screen.h"
+#include "screens/sales_screen.h"
+#include "widgets/card.h"
+#include "widgets/data_table.h"
+#include "widgets/snackbar.h"
+#include "widgets/suggestion_field.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+namespace Sales {
+enum Column { Date, Type, PartnerName, BusinessNo, Supply, Tax, Total, IssueType, TxStatus, ApprovalNo, Actions };
+}
+namespace Purchases {
+enum Column { Date, Type, PartnerName, Supply, Tax, Total, IssueType, Memo, Classify };
+}
+enum Tab { AllTab, ElectronicTab, PaperTab };
+
+// An invoice of one item; a negative supply gives a negative invoice.
+qint64 addInvoice(const QString& direction, qint64 supply, const QString& issueType = u"미발행"_s,
+                  const QString& memo = {}, const QString& date = today())
+{
+    Invoice inv;
+    inv.invoice_date = date;
+    inv.direction = direction;
+    inv.memo = memo;
+    InvoiceItem item;
+    item.item_name = u"품목"_s;
+    item.quantity = supply < 0 ? -2 : 2;
+    item.unit_price = std::abs(supply) / 2;
+    item.supply_amount = supply;
+    item.tax_amount = supply / 10;
+    const qint64 id = DbHelper::insertInvoice(inv, {item}).result();
+    if (issueType != u"미발행"_s)
+        DbHelper::issueInvoice(id, issueType, issueType == u"전자"_s ? u"2024-0001"_s : QString()).waitForFinished();
+    return id;
+}
+
+QList<Invoice> stored(const QString& direction, const QString& filter = u"전체"_s)
+{
+    return DbHelper::getInvoices(direction, filter, u"2000-01-01"_s, u"2100-01-01"_s).result();
+}
+
+Cell cellAt(InvoiceInquiryScreen* screen, int row, int column)
+{
+    return screen->table()->tableModel()->cell(row, column);
+}
+
+QStringList actionsAt(InvoiceInquiryScreen* screen, int row, int column)
+{
+    QStringList out;
+    for (const CellAction& a : cellAt(screen, row, column).actions)
+        out << a.text;
+    return out;
+}
+
+void clickAction(InvoiceInquiryScreen* screen, int row, int column, const QString& action)
+{
+    const QPoint pos = screen->table()->actionCenter(row, column, action);
+    QVERIFY2(pos.x() >= 0, qPrintable(action));
+    QTest::mouseClick(screen->table()->viewport(), Qt::LeftButton, {}, pos);
+}
+
+template <typename T>
+T* waitForChild(QObject* parent, const QString& name = {})
+{
+    T* child = nullptr;
+    (void)QTest::qWaitFor([&] {
+        child = parent->findChild<T*>(name);
+        return child && qobject_cast<QWidget*>(child)->isVisible();
+    });
+    return child;
+}
+
+void typeInto(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    // Korean arrives through the input method as committed text.
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(field, &commit);
+}
+
+QStringList issueTypesShown(InvoiceInquiryScreen* screen, int issueColumn)
+{
+    QStringList out;
+    for (int row = 0; row < screen->invoices().size(); ++row)
+        out << cellAt(screen, row, issueColumn).text;
+    return out;
+}
+
+// A load may finish before control returns here, so count emissions rather than wait for the next one.
+bool loadFinished(QSignalSpy& loaded)
+{
+    return QTest::qWaitFor([&] { return loaded.count() > 0; });
+}
+
+bool selectTab(InvoiceInquiryScreen* screen, int tab)
+{
+    QSignalSpy loaded(screen, &InvoiceInquiryScreen::loaded);
+    screen->findChild<QTabBar*>(u"issueTabBar"_s)->setCurrentIndex(tab);
+    return loadFinished(loaded);
+}
+
+bool showsRows(InvoiceInquiryScreen* screen, int count)
+{
+    return QTest::qWaitFor([&] { return screen->invoices().size() == count; });
+}
+} // namespace
+
+class TestSalesPurchasesScreens : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QWidget* m_host = nullptr;
+
+    InvoiceInquiryScreen* openScreen(const QString& which)
+    {
+        m_host = new QWidget;
+        InvoiceInquiryScreen* screen = which == u"sales"_s ? static_cast<InvoiceInquiryScreen*>(new SalesScreen(m_host))
+                                                           : new PurchasesScreen(m_host);
+        auto* layout = new QVBoxLayout(m_host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(screen);
+        m_host->resize(1280, 760);
+        m_host->show();
+        return screen;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("QUORVAN_DOCUMENTS_DIR", m_dir.path().toUtf8());
+    }
+    void init()
+    {
+        for (const QString& direction : {u"매출"_s, u"매입"_s}) {
+            for (const Invoice& inv : stored(direction))
+                DbHelper::deleteInvoice(*inv.id).waitForFinished();
+        }
+    }
+    void cleanup()
+    {
+        delete m_host;
+        m_host = nullptr;
+    }
+
+    void tabsListIssueStates_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList all = {u"전자"_s, u"종이"_s, u"미발행"_s}; // newest id first within one date
+        QTest::newRow("sales 전체") << u"sales"_s << int(AllTab) << all;
+        QTest::newRow("sales 전자") << u"sales"_s << int(ElectronicTab) << QStringList{u"전자"_s};
+        QTest::newRow("sales 종이") << u"sales"_s << int(PaperTab) << QStringList{u"종이"_s};
+        QTest::newRow("purchases 전체") << u"purchases"_s << int(AllTab) << all;
+        QTest::newRow("purchases 전자") << u"purchases"_s << int(ElectronicTab) << QStringList{u"전자"_s};
+        QTest::newRow("purchases 종이") << u"purchases"_s << int(PaperTab) << QStringList{u"종이"_s};
+    }
+    void tabsListIssueStates()
+    {
+        QFETCH(QString, which);
+        QFETCH(int, tab);
+        QFETCH(QStringList, shown);
+        const bool sales = which == u"sales"_s;
+        const QString direction = sales ? u"매출"_s : u"매입"_s;
+        const QString other = sales ? u"매입"_s : u"매출"_s;
+        addInvoice(direction, 1000);
+        addInvoice(direction, 2000, u"종이"_s);
+        addInvoice(direction, 3000, u"전자"_s);
+        addInvoice(other, 4000, u"전자"_s);
+        addInvoice(direction, 5000, u"전자"_s, {}, fmtDate(QDate::currentDate().addMonths(-1).addDays(-31)));
+
+        auto* screen = openScreen(which);
+        QVERIFY(showsRows(screen, 3));
+        QAbstractItemModelTester tester(screen->table()->tableModel());
+        QCOMPARE(screen->currentTab(), int(AllTab));
+        QCOMPARE(screen->direction(), direction);
+        if (tab != AllTab)
+            QVERIFY(selectTab(screen, tab));
+        QCOMPARE(issueTypesShown(screen, sales ? int(Sales::IssueType) : int(Purchases::IssueType)), shown);
+    }
+
+    void modifyOnlyOnElectronicRows()
+    {
+        addInvoice(u"매출"_s, 1000);
+        addInvoice(u"매출"_s, 2000, u"종이"_s);
+        addInvoice(u"매출"_s, 3000, u"전자"_s);
+        auto* screen = openScreen(u"sales"_s);
+        QVERIFY(showsRows(screen, 3));
+        QCOMPARE(cellAt(screen, 0, Sales::IssueType).text, u"전자"_s);
+        QCOMPARE(actionsAt(screen, 0, Sales::Actions), QStringList{u"수정발행"_s});
+        QCOMPARE(cellAt(screen, 0, Sales::TxStatus).text, u"완료"_s);
+        QCOMPARE(cellAt(screen, 0, Sales::ApprovalNo).text, u"2024-0001"_s);
+        for (int row : {1, 2}) {
+            QVERIFY(cellAt(screen, row, Sales::Actions).actions.isEmpty());
+            QCOMPARE(cellAt(screen, row, Sales::Actions).text, u"-"_s);
+            QCOMPARE(cellAt(screen, row, Sales::ApprovalNo).text, u"-"_s);
+        }
+        QCOMPARE(cellAt(screen, 1, Sales::TxStatus).text, u"종이발행"_s);
+        QCOMPARE(cellAt(screen, 2, Sales::TxStatus).text, u"-"_s);
+    }
+
+    void modifyingCreatesNegativeUnissuedInvoice()
+    {
+        const qint64 original = addInvoice(u"매출"_s, 100000, u"전자"_s, u"3월분"_s);
+        auto* screen = openScreen(u"sales"_s);
+        QVERIFY(showsRows(screen, 1));
+        QVERIFY(selectTab(screen, ElectronicTab));
+        QCOMPARE(screen->invoices().size(), 1);
+
+        // "취소" leaves everything as it was.
+        clickAction(screen, 0, Sales::Actions, u"수정발행"_s);
+        auto* dialog = waitForChild<ModifyDialog>(screen, u"modifyDialog"_s);
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"cancelButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(!screen->findChild<ModifyDialog*>());
+        QCOMPARE(stored(u"매출"_s).size(), 1);
+
+        clickAction(screen, 0, Sales::Actions, u"수정발행"_s);
+        dialog = waitForChild<ModifyDialog>(screen, u"modifyDialog"_s);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), u"수정발행"_s);
+        auto* reasons = dialog->findChild<QComboBox*>(u"reasonComboBox"_s);
+        QStringList offered;
+        for (int i = 0; i < reasons->count(); ++i)
+            offered << reasons->itemText(i);
+        QCOMPARE(offered, QStringList({u"착오에 의한 이중발급"_s, u"환입"_s, u"계약의 해제"_s, u"공급가액의 변동"_s,
+                                       u"기재사항의 착오·정정"_s, u"내국신용장 사후 개설"_s}));
+        QCOMPARE(reasons->currentIndex(), 0);
+        QSignalSpy loaded(screen, &InvoiceInquiryScreen::loaded);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"modifyButton"_s), Qt::LeftButton);
+        QVERIFY(loadFinished(loaded));
+        QTRY_VERIFY(!screen->findChild<ModifyDialog*>());
+
+        Snackbar* notice = Snackbar::current(screen);
+        QVERIFY(notice);
+        QCOMPARE(notice->kind(), Snackbar::Kind::Success);
+        QCOMPARE(notice->text(), u"수정세금계산서가 발행탭에 생성되었습니다. (사유: 착오에 의한 이중발급)"_s);
+
+        // The new invoice is not issued, so the "전자" tab still shows only the original.
+        QCOMPARE(screen->invoices().size(), 1);
+        QCOMPARE(*screen->invoices().first().id, original);
+        const QList<Invoice> unissued = stored(u"매출"_s, u"미발행"_s);
+        QCOMPARE(unissued.size(), 1);
+        const Invoice created = unissued.first();
+        QCOMPARE(created.invoice_date, today());
+        QCOMPARE(created.supply_amount, -100000);
+        QCOMPARE(created.tax_amount, -10000);
+        QCOMPARE(created.total_amount, -110000);
+        QCOMPARE(created.memo, u"[수정:착오에 의한 이중발급] 3월분"_s);
+        QCOMPARE(created.tx_status, QString());
+        QCOMPARE(created.approval_no, QString());
+        const Invoice kept = stored(u"매출"_s, u"전자"_s).first();
+        QCOMPARE(kept.supply_amount, 100000);
+        QCOMPARE(kept.tx_status, u"완료"_s);
+
+        QVERIFY(selectTab(screen, AllTab));
+        QCOMPARE(screen->invoices().size(), 2);
+        QCOMPARE(*screen->invoices().first().id, *created.id);
+        QCOMPARE(cellAt(screen, 0, Sales::IssueType).text, u"미발행"_s);
+        QCOMPARE(cellAt(screen, 0, Sales::Total).text, u"-110,000"_s);
+        QCOMPARE(cellAt(screen, 0, Sales::Actions).text, u"-"_s);
+        // The correction cancels the original in the cards.
+        SummaryCardRow* cards = screen->cardRow();
+        QCOMPARE(cards->card(0)->value(), u"2건"_s);
+        QCOMPARE(cards->card(1)->value(), u"0"_s);
+        QCOMPARE(cards->card(3)->value(), u"0"_s);
+    }
+
+    void emptyListShowsPlaceholderWithoutCards_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("sales") << u"sales"_s << 11;
+        QTest::newRow("purchases") << u"purchases"_s << 9;
+    }
+    void emptyListShowsPlaceholderWithoutCards()
+    {
+        QFETCH(QString, which);
+        QFETCH(int, columns);
+        addInvoice(which == u"sales"_s ? u"매출"_s : u"매입"_s, 1000);
+        auto* screen = openScreen(which);
+        QVERIFY(showsRows(screen, 1));
+        QVERIFY(screen->cardRow()->isVisible());
+
+        QVERIFY(selectTab(screen, ElectronicTab));
+        DataTableModel* model = screen->table()->tableModel();
+        QVERIFY(model->isPlaceholderShown());
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->columnCount(), columns);
+        QCOMPARE(model->cell(0, 0).text, u"조회된 내역이 없습니다."_s);
+        for (int c = 1; c < columns; ++c)
+            QCOMPARE(model->cell(0, c).text, QString());
+        QVERIFY(!screen->cardRow()->isVisible());
+    }
+
+    void cardsSumNegativeInvoicesAndTakeTheirColours_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QColor>("totalColor");
+        QTest::newRow("sales: green highlighted total") << u"sales"_s << Colors::success;
+        QTest::newRow("purchases: red total") << u"purchases"_s << Colors::danger;
+    }
+    void cardsSumNegativeInvoicesAndTakeTheirColours()
+    {
+        QFETCH(QString, which);
+        QFETCH(QColor, totalColor);
+        const QString direction = which == u"sales"_s ? u"매출"_s : u"매입"_s;
+        addInvoice(direction, 50000, u"전자"_s);
+        addInvoice(direction, 12000, u"종이"_s);
+        addInvoice(direction, -20000);
+        auto* screen = openScreen(which);
+        QVERIFY(showsRows(screen, 3));
+        const QList<SummaryCard*> cards = screen->cardRow()->cards();
+        QCOMPARE(cards.size(), 4);
+        const QStringList labels = {u"총 건수"_s, u"공급가액 합계"_s, u"세액 합계"_s, u"합계금액"_s};
+        const QStringList values = {u"3건"_s, u"42,000"_s, u"4,200"_s, u"46,200"_s};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(cards.at(i)->label(), labels.at(i));
+            QCOMPARE(cards.at(i)->value(), values.at(i));
+            QCOMPARE(cards.at(i)->valueColor(), i == 3 ? totalColor : Colors::primary);
+            QCOMPARE(cards.at(i)->valuePointSize(), 16);
+        }
+    }
+
+    void classifyingMovesPurchasesBetweenTabs()
+    {
+        const qint64 id = addInvoice(u"매입"_s, 7000, u"미발행"_s, u"사무용품"_s);
+        auto* screen = openScreen(u"purchases"_s);
+        QVERIFY(showsRows(screen, 1));
+        QCOMPARE(cellAt(screen, 0, Purchases::IssueType).text, u"미발행"_s);
+        QCOMPARE(cellAt(screen, 0, Purchases::Memo).text, u"사무용품"_s);
+        QCOMPARE(actionsAt(screen, 0, Purchases::Classify), QStringList({u"전자저장"_s, u"종이저장"_s}));
+
+        QSignalSpy loaded(screen, &InvoiceInquiryScreen::loaded);
+        clickAction(screen, 0, Purchases::Classify, u"종이저장"_s);
+        QVERIFY(loadFinished(loaded));
+        QVERIFY(!QApplication::activeModalWidget()); // no question first
+        QCOMPARE(cellAt(screen, 0, Purchases::IssueType).text, u"종이"_s);
+        QVERIFY(selectTab(screen, PaperTab));
+        QCOMPARE(screen->invoices().size(), 1);
+
+        loaded.clear();
+        clickAction(screen, 0, Purchases::Classify, u"전자저장"_s);
+        QVERIFY(loadFinished(loaded));
+        QVERIFY(screen->invoices().isEmpty());
+        QVERIFY(selectTab(screen, ElectronicTab));
+        QCOMPARE(screen->invoices().size(), 1);
+        QCOMPARE(cellAt(screen, 0, Purchases::IssueType).text, u"전자"_s);
+        const Invoice classified = stored(u"매입"_s).first();
+        QCOMPARE(*classified.id, id);
+        QCOMPARE(classified.tx_status, QString()); // classifying is not issuing
+    }
+
+    void purchaseEntrySavesAndListsUnissued()
+    {
+        auto* screen = qobject_cast<PurchasesScreen*>(openScreen(u"purchases"_s));
+        QVERIFY(screen->table()->tableModel()->isPlaceholderShown());
+        // A partner registered after the screen opened is offered: the dialog reloads them.
+        Partner supplier;
+        supplier.name = u"한빛상사"_s;
+        const qint64 partner = DbHelper::insertPartner(supplier).result();
+
+        QTest::mouseClick(screen->findChild<QPushButton*>(u"createPurchaseButton"_s), Qt::LeftButton);
+        auto* dialog = waitForChild<InvoiceEntryDialog>(screen);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), u"매입 세금계산서 작성"_s);
+        QVERIFY(dialog->totalsText().isEmpty());
+        QVERIFY(dialog->findChild<QLabel*>(u"totalsLabel"_s) == nullptr);
+        auto* name0 = dialog->findChild<QLineEdit*>(u"nameLineEdit0"_s);
+        QVERIFY(!qobject_cast<SuggestionField*>(name0));
+        QCOMPARE(name0->placeholderText(), QString());
+        auto* partners = dialog->findChild<QComboBox*>(u"partnerComboBox"_s);
+        partners->setCurrentIndex(partners->findText(u"한빛상사"_s));
+        QVERIFY(partners->currentIndex() > 0);
+
+        typeInto(name0, u"복사지"_s);
+        typeInto(dialog->findChild<QLineEdit*>(u"priceLineEdit0"_s), u"15"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"addItemButton"_s), Qt::LeftButton);
+        typeInto(dialog->findChild<QLineEdit*>(u"priceLineEdit1"_s), u"15"_s);
+        QCOMPARE(dialog->findChild<QLabel*>(u"taxLabel1"_s)->text(), u"1"_s);
+
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"saveButton"_s), Qt::LeftButton);
+        QVERIFY(showsRows(screen, 1));
+        QTRY_VERIFY(!screen->findChild<InvoiceEntryDialog*>());
+        const Invoice created = screen->invoices().first();
+        QCOMPARE(created.direction, u"매입"_s);
+        QCOMPARE(created.invoice_date, today());
+        QCOMPARE(created.partner_id, std::optional<qint64>(partner));
+        QCOMPARE(created.supply_amount, 30);
+        QCOMPARE(created.tax_amount, 2);
+        QCOMPARE(created.total_amount, 32);
+        QCOMPARE(cellAt(screen, 0, Purchases::IssueType).text, u"미발행"_s);
+        QCOMPARE(cellAt(screen, 0, Purchases::PartnerName).text, u"한빛상사"_s);
+        QCOMPARE(cellAt(screen, 0, Purchases::Memo).text, u"-"_s);
+        const QList<InvoiceItem> items = DbHelper::getItems(*created.id).result();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.at(0).item_name, u"복사지"_s);
+        QCOMPARE(items.at(1).item_name, QString()); // an empty name is stored as it is
+        QCOMPARE(stored(u"매입"_s, u"미발행"_s).size(), 1);
+    }
+};
+
+QTEST_MAIN(TestSalesPurchasesScreens)
+#include "test_sales_purchases_screens.moc"
