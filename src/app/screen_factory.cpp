@@ -3,6 +3,8 @@
 #include "app/menu.h"
 #include "screens/invoices_screen.h"
 #include "screens/placeholder_screen.h"
+#include "screens/purchases_screen.h"
+#include "screens/sales_screen.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,6 +24,10 @@ ScreenChoice chooseScreen(int topIdx, int sideIdx, const ScreenKeys& keys)
 
     if (group == 0 && item == 0)
         return {u"invoices_%1"_s.arg(keys.invoicesKey), [] { return new InvoicesScreen; }};
+    if (group == 0 && item == 1)
+        return {position, [] { return new SalesScreen; }};
+    if (group == 0 && item == 2)
+        return {position, [] { return new PurchasesScreen; }};
     if (group == 1) {
         const QString docType = Menu::documentTypes().at(item);
         return {u"docs_%1_%2"_s.arg(docType).arg(keys.docsKey), [=] { return placeholder(group, item); }};
