@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -106,7 +107,9 @@ class TestInvoicesScreen : public QObject {
 
     InvoicesScreen* openScreen(QWidget& host)
     {
+        auto* layout = new QVBoxLayout(&host);
         auto* screen = new InvoicesScreen(&host);
+        layout->addWidget(screen);
         host.resize(1200, 700);
         host.show();
         return screen;

@@ -2,9 +2,11 @@
 
 #include "app/menu.h"
 #include "screens/invoices_screen.h"
+#include "screens/partners_screen.h"
 #include "screens/placeholder_screen.h"
 #include "screens/purchases_screen.h"
 #include "screens/sales_screen.h"
+#include "screens/summary_screen.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,11 +30,13 @@ ScreenChoice chooseScreen(int topIdx, int sideIdx, const ScreenKeys& keys)
         return {position, [] { return new SalesScreen; }};
     if (group == 0 && item == 2)
         return {position, [] { return new PurchasesScreen; }};
+    if (group == 0 && item == 3)
+        return {position, [] { return new SummaryScreen; }};
     if (group == 1) {
         const QString docType = Menu::documentTypes().at(item);
         return {u"docs_%1_%2"_s.arg(docType).arg(keys.docsKey), [=] { return placeholder(group, item); }};
     }
     if (group == 3)
-        return {u"partners_%1"_s.arg(keys.partnersKey), [=] { return placeholder(group, item); }};
+        return {u"partners_%1"_s.arg(keys.partnersKey), [] { return new PartnersScreen; }};
     return {position, [=] { return placeholder(group, item); }};
 }
