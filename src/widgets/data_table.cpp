@@ -1,5 +1,6 @@
 #include "widgets/data_table.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -166,10 +167,18 @@ void DataTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 {
     const Cell c = index.data(DataTableModel::CellRole).value<Cell>();
     const auto columnAlignment = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
-    if (c.badge.isValid() == false && c.actions.isEmpty()) {
+    if (!c.badge.isValid() && c.actions.isEmpty()) {
+        // The row band spans the whole cell; the text keeps the same margin as badges and buttons.
+        if (c.background.isValid())
+            painter->fillRect(option.rect, c.background);
         QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
         opt.font = cellFont(option.font, c);
-        QStyledItemDelegate::paint(painter, opt, index);
+        opt.backgroundBrush = Qt::NoBrush;
+        opt.rect = option.rect.adjusted(cellMargin - 3, 0, -(cellMargin - 3), 0);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
         return;
     }
 
