@@ -4,6 +4,7 @@
 #include "core/invoice_math.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
+#include "widgets/dialog_parts.h"
 #include "widgets/screen_header.h"
 #include "widgets/snackbar.h"
 #include "widgets/suggestion_field.h"
@@ -25,19 +26,6 @@ namespace {
 constexpr int contentWidth = 700;
 // Item table columns: 품목명 3 : 수량 1 : 단가 2 : 공급가액 2 : 세액 2, then a fixed 40-pixel column.
 constexpr int columnStretch[] = {3, 1, 2, 2, 2};
-
-QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    auto* caption = new QLabel(label, box);
-    caption->setProperty("role", u"fieldLabel"_s);
-    v->addWidget(caption);
-    v->addWidget(field);
-    return box;
-}
 
 QComboBox* dlgDropdown(const QStringList& options, const QString& current, QWidget* parent)
 {
@@ -91,13 +79,8 @@ InvoiceEntryDialog::InvoiceEntryDialog(const QString& direction, Variant variant
         variant == Variant::Purchase ? u"매입 세금계산서 작성"_s : direction + u" 세금계산서 작성"_s;
     setWindowTitle(title);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 20, 24, 16);
-    outer->setSpacing(12);
-    auto* titleLabel = new QLabel(title, this);
-    titleLabel->setObjectName(u"dialogTitleLabel"_s);
-    titleLabel->setStyleSheet(u"font-size: 17px; font-weight: bold;"_s);
-    outer->addWidget(titleLabel);
+    auto* outer = DialogParts::layoutFor(this, 12);
+    DialogParts::addTitle(outer, title, this);
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -136,19 +119,10 @@ InvoiceEntryDialog::InvoiceEntryDialog(const QString& direction, Variant variant
     scroll->setMinimumWidth(contentWidth + 20);
     outer->addWidget(scroll, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = makeButton(u"취소"_s, u"text"_s, this);
-    cancel->setObjectName(u"cancelButton"_s);
-    cancel->setAutoDefault(false);
-    m_save = makeButton(u"저장"_s, u"filled"_s, this);
-    m_save->setObjectName(u"saveButton"_s);
-    m_save->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &FormDialog::cancel);
+    const auto buttons = DialogParts::addButtons(outer, this, u"저장"_s, u"saveButton"_s);
+    m_save = buttons.confirm;
+    connect(buttons.cancel, &QPushButton::clicked, this, &FormDialog::cancel);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_save);
-    outer->addLayout(buttons);
 
     addRow();
     resize(contentWidth + 70, 480);
@@ -174,10 +148,10 @@ QWidget* InvoiceEntryDialog::buildHeaderFields()
     m_memo->setObjectName(u"memoLineEdit"_s);
 
     const QString partnerLabel = m_variant == Variant::Purchase ? u"거래처(공급자)"_s : u"거래처"_s;
-    row->addWidget(labelled(u"유형"_s, m_type, line), 1);
-    row->addWidget(labelled(u"영수/청구"_s, m_billType, line), 1);
-    row->addWidget(labelled(partnerLabel, m_partner, line), 2);
-    row->addWidget(labelled(u"적요"_s, m_memo, line), 1);
+    row->addWidget(DialogParts::labelled(u"유형"_s, m_type, line), 1);
+    row->addWidget(DialogParts::labelled(u"영수/청구"_s, m_billType, line), 1);
+    row->addWidget(DialogParts::labelled(partnerLabel, m_partner, line), 2);
+    row->addWidget(DialogParts::labelled(u"적요"_s, m_memo, line), 1);
 
     // A change of type recomputes every row's tax.
     connect(m_type, &QComboBox::currentIndexChanged, this, &InvoiceEntryDialog::render);

@@ -1,6 +1,6 @@
 #include "screens/issue_dialog.h"
 
-#include "widgets/screen_header.h"
+#include "widgets/dialog_parts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -15,17 +15,9 @@ IssueDialog::IssueDialog(QWidget* parent) : QDialog(parent)
     setObjectName(u"issueDialog"_s);
     setWindowTitle(u"발행"_s);
     setFixedWidth(350);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(10);
-
-    auto* title = new QLabel(u"발행"_s, this);
-    title->setStyleSheet(u"font-size: 17px; font-weight: bold;"_s);
-    layout->addWidget(title);
-
-    auto* typeLabel = new QLabel(u"발행 유형"_s, this);
-    typeLabel->setProperty("role", u"fieldLabel"_s);
-    layout->addWidget(typeLabel);
+    auto* layout = DialogParts::layoutFor(this);
+    DialogParts::addTitle(layout, u"발행"_s, this);
+    layout->addWidget(DialogParts::fieldLabel(u"발행 유형"_s, this));
     m_type = new QComboBox(this);
     m_type->setObjectName(u"issueTypeComboBox"_s);
     m_type->addItem(u"종이발행"_s, u"종이"_s);
@@ -36,8 +28,7 @@ IssueDialog::IssueDialog(QWidget* parent) : QDialog(parent)
     auto* approvalLayout = new QVBoxLayout(m_approvalBox);
     approvalLayout->setContentsMargins(0, 4, 0, 0);
     approvalLayout->setSpacing(4);
-    auto* approvalLabel = new QLabel(u"국세청 승인번호 (선택)"_s, m_approvalBox);
-    approvalLabel->setProperty("role", u"fieldLabel"_s);
+    auto* approvalLabel = DialogParts::fieldLabel(u"국세청 승인번호 (선택)"_s, m_approvalBox);
     m_approval = new QLineEdit(m_approvalBox);
     m_approval->setObjectName(u"approvalNoLineEdit"_s);
     auto* hint = new QLabel(u"입력 시 완료 처리, 미입력 시 임시 상태"_s, m_approvalBox);
@@ -50,20 +41,9 @@ IssueDialog::IssueDialog(QWidget* parent) : QDialog(parent)
     connect(m_type, &QComboBox::currentIndexChanged, this,
             [this] { m_approvalBox->setVisible(issueType() == u"전자"_s); adjustSize(); });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = makeButton(u"취소"_s, u"text"_s, this);
-    cancel->setObjectName(u"cancelButton"_s);
-    auto* issue = makeButton(u"발행"_s, u"filled"_s, this);
-    issue->setObjectName(u"issueButton"_s);
-    cancel->setAutoDefault(false);
-    issue->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(issue, &QPushButton::clicked, this, [this] { emit issueRequested(issueType(), approvalNo()); });
-    buttons->addWidget(cancel);
-    buttons->addWidget(issue);
-    layout->addSpacing(6);
-    layout->addLayout(buttons);
+    const auto buttons = DialogParts::addButtons(layout, this, u"발행"_s, u"issueButton"_s);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.confirm, &QPushButton::clicked, this, [this] { emit issueRequested(issueType(), approvalNo()); });
 }
 
 QString IssueDialog::issueType() const

@@ -1,6 +1,6 @@
 #include "screens/modify_dialog.h"
 
-#include "widgets/screen_header.h"
+#include "widgets/dialog_parts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -17,13 +17,8 @@ ModifyDialog::ModifyDialog(QWidget* parent) : QDialog(parent)
     setObjectName(u"modifyDialog"_s);
     setWindowTitle(u"수정발행"_s);
     setFixedWidth(350);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(10);
-
-    auto* title = new QLabel(u"수정발행"_s, this);
-    title->setStyleSheet(u"font-size: 17px; font-weight: bold;"_s);
-    layout->addWidget(title);
+    auto* layout = DialogParts::layoutFor(this);
+    DialogParts::addTitle(layout, u"수정발행"_s, this);
 
     auto* note = new QLabel(u"마이너스(-) 수정세금계산서가 발행탭에 생성됩니다."_s, this);
     note->setObjectName(u"noteLabel"_s);
@@ -31,28 +26,16 @@ ModifyDialog::ModifyDialog(QWidget* parent) : QDialog(parent)
     note->setStyleSheet(u"color: #FD7E14; font-size: 12px;"_s);
     layout->addWidget(note);
 
-    auto* reasonLabel = new QLabel(u"수정 사유"_s, this);
-    reasonLabel->setProperty("role", u"fieldLabel"_s);
-    layout->addWidget(reasonLabel);
+    layout->addWidget(DialogParts::fieldLabel(u"수정 사유"_s, this));
     m_reason = new QComboBox(this);
     m_reason->setObjectName(u"reasonComboBox"_s);
     m_reason->addItems(reasons);
     layout->addWidget(m_reason);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = makeButton(u"취소"_s, u"text"_s, this);
-    cancel->setObjectName(u"cancelButton"_s);
-    m_modify = makeButton(u"수정발행"_s, u"filled"_s, this);
-    m_modify->setObjectName(u"modifyButton"_s);
-    cancel->setAutoDefault(false);
-    m_modify->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const auto buttons = DialogParts::addButtons(layout, this, u"수정발행"_s, u"modifyButton"_s);
+    m_modify = buttons.confirm;
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_modify, &QPushButton::clicked, this, [this] { emit modifyRequested(reason()); });
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_modify);
-    layout->addSpacing(6);
-    layout->addLayout(buttons);
 }
 
 QString ModifyDialog::reason() const

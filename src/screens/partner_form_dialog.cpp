@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "db/db_helper.h"
-#include "widgets/screen_header.h"
+#include "widgets/dialog_parts.h"
 #include "widgets/snackbar.h"
 
 #include <QCoroFuture>
@@ -23,13 +23,8 @@ PartnerFormDialog::PartnerFormDialog(std::optional<Partner> editing, QWidget* pa
     setWindowTitle(title);
     setFixedWidth(500);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(14);
-    auto* titleLabel = new QLabel(title, this);
-    titleLabel->setObjectName(u"dialogTitleLabel"_s);
-    titleLabel->setStyleSheet(u"font-size: 17px; font-weight: bold;"_s);
-    layout->addWidget(titleLabel);
+    auto* layout = DialogParts::layoutFor(this, 14);
+    DialogParts::addTitle(layout, title, this);
 
     m_name = field(u"상호 *"_s, u"nameLineEdit"_s, true);
     m_businessNo = field(u"사업자번호"_s, u"businessNoLineEdit"_s, false, u"000-00-00000"_s);
@@ -64,21 +59,10 @@ PartnerFormDialog::PartnerFormDialog(std::optional<Partner> editing, QWidget* pa
         m_fax.edit->setText(m_editing->fax);
     }
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = makeButton(u"취소"_s, u"text"_s, this);
-    cancel->setObjectName(u"cancelButton"_s);
-    m_save = makeButton(u"저장"_s, u"filled"_s, this);
-    m_save->setObjectName(u"saveButton"_s);
-    // Enter in an input must not press a button.
-    cancel->setAutoDefault(false);
-    m_save->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &FormDialog::cancel);
+    const auto buttons = DialogParts::addButtons(layout, this, u"저장"_s, u"saveButton"_s);
+    m_save = buttons.confirm;
+    connect(buttons.cancel, &QPushButton::clicked, this, &FormDialog::cancel);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_save);
-    layout->addSpacing(4);
-    layout->addLayout(buttons);
 }
 
 PartnerFormDialog::Field PartnerFormDialog::field(const QString& label, const QString& objectName, bool required,
@@ -89,8 +73,7 @@ PartnerFormDialog::Field PartnerFormDialog::field(const QString& label, const QS
     auto* column = new QVBoxLayout(f.box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto* caption = new QLabel(label, f.box);
-    caption->setProperty("role", u"fieldLabel"_s);
+    auto* caption = DialogParts::fieldLabel(label, f.box);
     f.edit = new QLineEdit(f.box);
     f.edit->setObjectName(objectName);
     f.edit->setPlaceholderText(hint);

@@ -5,6 +5,7 @@
 #include "db/db_helper.h"
 #include "screens/invoice_cells.h"
 #include "widgets/card.h"
+#include "widgets/dialog_parts.h"
 #include "widgets/data_table.h"
 #include "widgets/screen_header.h"
 
@@ -107,20 +108,12 @@ Cell totalsCell(const SummaryTotals& t, int column)
 QComboBox* addChoice(QHBoxLayout* row, const QString& label, const QStringList& options, const QString& current,
                      int width, const QString& objectName)
 {
-    auto* box = new QWidget(row->parentWidget());
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* caption = new QLabel(label, box);
-    caption->setProperty("role", u"fieldLabel"_s);
-    auto* combo = new QComboBox(box);
+    auto* combo = new QComboBox(row->parentWidget());
     combo->setObjectName(objectName);
     combo->setFixedWidth(width);
     combo->addItems(options);
     combo->setCurrentText(current);
-    column->addWidget(caption);
-    column->addWidget(combo);
-    row->addWidget(box);
+    row->addWidget(DialogParts::labelled(label, combo, row->parentWidget()));
     return combo;
 }
 } // namespace

@@ -1,6 +1,6 @@
 #include "widgets/confirm_dialog.h"
 
-#include "widgets/screen_header.h"
+#include "widgets/dialog_parts.h"
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -26,39 +26,19 @@ QDialog* makeConfirmDialog(QWidget* parent, const QString& title, const QString&
     dialog->setObjectName(u"confirmDialog"_s);
     dialog->setWindowTitle(title);
     dialog->setMinimumWidth(320);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(12);
-
-    auto* titleLabel = new QLabel(title, dialog);
-    titleLabel->setObjectName(u"confirmTitleLabel"_s);
-    QFont f = titleLabel->font();
-    f.setPixelSize(17);
-    f.setBold(true);
-    titleLabel->setFont(f);
+    auto* layout = DialogParts::layoutFor(dialog, 12);
+    DialogParts::addTitle(layout, title, dialog)->setObjectName(u"confirmTitleLabel"_s);
     auto* textLabel = new QLabel(text, dialog);
     textLabel->setObjectName(u"confirmTextLabel"_s);
     textLabel->setWordWrap(true);
-    layout->addWidget(titleLabel);
     layout->addWidget(textLabel);
-    layout->addSpacing(8);
+    layout->addSpacing(2);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = makeButton(u"취소"_s, u"text"_s, dialog);
-    cancel->setObjectName(u"cancelButton"_s);
-    auto* remove = makeButton(u"삭제"_s, u"danger"_s, dialog);
-    remove->setObjectName(u"deleteButton"_s);
-    // Enter must not delete: no default button.
-    cancel->setAutoDefault(false);
-    remove->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(remove);
-    layout->addLayout(buttons);
-
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
-    cancel->setFocus();
+    // Enter must not delete: neither button is a default button.
+    const auto buttons = DialogParts::addButtons(layout, dialog, u"삭제"_s, u"deleteButton"_s, u"danger"_s);
+    QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(buttons.confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    buttons.cancel->setFocus();
     return dialog;
 }
 } // namespace

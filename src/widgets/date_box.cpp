@@ -1,7 +1,7 @@
 #include "widgets/date_box.h"
 
 #include "core/utils.h"
-#include "widgets/screen_header.h"
+#include "widgets/dialog_parts.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -32,18 +32,9 @@ DatePickerDialog::DatePickerDialog(const QDate& initial, const QDate& first, con
     m_calendar->setSelectedDate(std::clamp(initial, first, last));
     layout->addWidget(m_calendar);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = makeButton(u"취소"_s, u"text"_s, this);
-    cancel->setObjectName(u"cancelButton"_s);
-    auto* ok = makeButton(u"확인"_s, u"filled"_s, this);
-    ok->setObjectName(u"okButton"_s);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
-
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    const auto buttons = DialogParts::addButtons(layout, this, u"확인"_s, u"okButton"_s);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.confirm, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
     m_calendar->setFocus();
 }
