@@ -52,19 +52,13 @@ InvoiceInquiryScreen::InvoiceInquiryScreen(const QString& direction, const QStri
     auto* body = new QVBoxLayout;
     body->setContentsMargins(24, 12, 24, 16);
     body->setSpacing(10);
-    m_tabs = new QTabBar(this);
+    m_tabs = makeTabBar(tabLabels, this);
     m_tabs->setObjectName(u"issueTabBar"_s);
-    m_tabs->setDrawBase(false);
-    m_tabs->setExpanding(false);
-    for (const QString& label : tabLabels)
-        m_tabs->addTab(label);
     connect(m_tabs, &QTabBar::currentChanged, this, [this] { load(); });
     body->addWidget(m_tabs);
 
     auto* card = new Card(this, 0);
-    m_table = new DataTable(card);
-    m_table->setObjectName(u"invoiceDataTable"_s);
-    m_table->setPlaceholder(u"조회된 내역이 없습니다."_s);
+    m_table = card->addTable(u"invoiceDataTable"_s, u"조회된 내역이 없습니다."_s);
     QList<DataColumn> dataColumns;
     for (const Column& c : m_columns)
         dataColumns.append(c.column);
@@ -73,7 +67,6 @@ InvoiceInquiryScreen::InvoiceInquiryScreen(const QString& direction, const QStri
         if (row >= 0 && row < m_invoices.size())
             onAction(m_invoices.at(row), action);
     });
-    card->addWidget(m_table, 1);
     body->addWidget(card, 1);
     layout->addLayout(body, 1);
 

@@ -53,19 +53,13 @@ InvoicesScreen::InvoicesScreen(QWidget* parent) : QWidget(parent)
     auto* body = new QVBoxLayout;
     body->setContentsMargins(24, 12, 24, 16);
     body->setSpacing(10);
-    m_tabs = new QTabBar(this);
+    m_tabs = makeTabBar(tabLabels, this);
     m_tabs->setObjectName(u"issueTabBar"_s);
-    m_tabs->setDrawBase(false);
-    m_tabs->setExpanding(false);
-    for (const QString& label : tabLabels)
-        m_tabs->addTab(label);
     connect(m_tabs, &QTabBar::currentChanged, this, [this] { load(); });
     body->addWidget(m_tabs);
 
     auto* card = new Card(this, 0);
-    m_table = new DataTable(card);
-    m_table->setObjectName(u"invoiceDataTable"_s);
-    m_table->setPlaceholder(u"조회된 내역이 없습니다."_s);
+    m_table = card->addTable(u"invoiceDataTable"_s, u"조회된 내역이 없습니다."_s);
     const auto right = InvoiceCells::right;
     m_table->setColumns({{u"작성일자"_s, 3},
                          {u"유형"_s, 2},
@@ -78,7 +72,6 @@ InvoicesScreen::InvoicesScreen(QWidget* parent) : QWidget(parent)
                          {u"상태"_s, 2},
                          {u"액션"_s, 3}});
     connect(m_table, &DataTable::actionClicked, this, &InvoicesScreen::onAction);
-    card->addWidget(m_table, 1);
     body->addWidget(card, 1);
 
     m_totals = new QLabel(this);

@@ -38,9 +38,7 @@ PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent)
     auto* body = new QVBoxLayout;
     body->setContentsMargins(24, 16, 24, 16);
     auto* card = new Card(this, 0);
-    m_table = new DataTable(card);
-    m_table->setObjectName(u"partnerDataTable"_s);
-    m_table->setPlaceholder(u"등록된 거래처가 없습니다."_s);
+    m_table = card->addTable(u"partnerDataTable"_s, u"등록된 거래처가 없습니다."_s);
     m_table->setColumns({{u"상호"_s, 4},
                          {u"사업자번호"_s, 3},
                          {u"대표자"_s, 2},
@@ -48,7 +46,6 @@ PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent)
                          {u"이메일"_s, 4},
                          {u"관리"_s, 0, 130}});
     connect(m_table, &DataTable::actionClicked, this, &PartnersScreen::onAction);
-    card->addWidget(m_table, 1);
     body->addWidget(card, 1);
     layout->addLayout(body, 1);
 

@@ -200,9 +200,7 @@ SummaryScreen::SummaryScreen(QWidget* parent)
     m_title->setStyleSheet(u"font-size: 13px; font-weight: bold; padding: 14px 16px; border: none;"
                            " border-bottom: 1px solid #E9ECEF; background: transparent;"_s);
     card->addWidget(m_title);
-    m_table = new DataTable(card);
-    m_table->setObjectName(u"summaryDataTable"_s);
-    m_table->setPlaceholder(u"조회된 내역이 없습니다."_s);
+    m_table = card->addTable(u"summaryDataTable"_s, u"조회된 내역이 없습니다."_s);
     const auto right = InvoiceCells::right;
     m_table->setColumns({{u"거래처명"_s, 4},
                          {u"사업자번호"_s, 3},
@@ -210,7 +208,6 @@ SummaryScreen::SummaryScreen(QWidget* parent)
                          {u"공급가액 합계"_s, 3, 0, right},
                          {u"세액 합계"_s, 3, 0, right},
                          {u"합계금액"_s, 3, 0, right}});
-    card->addWidget(m_table, 1);
     body->addWidget(card, 1);
     layout->addLayout(body, 1);
 

@@ -1,5 +1,7 @@
 #include "widgets/card.h"
 
+#include "widgets/data_table.h"
+
 #include "core/utils.h"
 
 #include <QHBoxLayout>
@@ -27,6 +29,15 @@ Card::Card(QWidget* parent, int padding) : QFrame(parent)
 void Card::addWidget(QWidget* widget, int stretch)
 {
     m_layout->addWidget(widget, stretch);
+}
+
+DataTable* Card::addTable(const QString& objectName, const QString& placeholder)
+{
+    auto* table = new DataTable(this);
+    table->setObjectName(objectName);
+    table->setPlaceholder(placeholder);
+    addWidget(table, 1);
+    return table;
 }
 
 void Card::setPadding(int padding)

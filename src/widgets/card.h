@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFrame>
 
+class DataTable;
 class QLabel;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -16,6 +17,8 @@ public:
 
     QVBoxLayout* contentLayout() const { return m_layout; }
     void addWidget(QWidget* widget, int stretch = 0);
+    // A list filling the rest of the card, with the text shown when it has no rows.
+    DataTable* addTable(const QString& objectName, const QString& placeholder);
     void setPadding(int padding);
 
 private:

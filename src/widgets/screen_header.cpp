@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -13,6 +14,16 @@ QPushButton* makeButton(const QString& text, const QString& kind, QWidget* paren
     button->setProperty("kind", kind);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+QTabBar* makeTabBar(const QStringList& labels, QWidget* parent)
+{
+    auto* tabs = new QTabBar(parent);
+    tabs->setDrawBase(false);
+    tabs->setExpanding(false);
+    for (const QString& label : labels)
+        tabs->addTab(label);
+    return tabs;
 }
 
 ScreenHeader::ScreenHeader(const QString& title, const QString& breadcrumb, QWidget* parent) : QFrame(parent)

@@ -4,6 +4,7 @@
 
 class QHBoxLayout;
 class QPushButton;
+class QTabBar;
 
 // The white band at the top of every screen: bold title, grey path under it, buttons at the right.
 class ScreenHeader : public QFrame {
@@ -22,3 +23,5 @@ private:
 
 // Buttons styled by the theme: "filled", "outlined", "text", "danger", "segment".
 QPushButton* makeButton(const QString& text, const QString& kind, QWidget* parent = nullptr);
+// The tab strip above a list: one tab per label, in the primary blue when selected.
+QTabBar* makeTabBar(const QStringList& labels, QWidget* parent = nullptr);
