@@ -4,39 +4,16 @@
 #include "db/db_helper.h"
 #include "db/db_worker.h"
 #include "db/sql.h"
+#include "support/test_support.h"
 
 #include <QSet>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace TestSupport;
 
 namespace {
-template <typename T>
-T wait(QFuture<T> future)
-{
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished();
-    else
-        return future.result();
-}
-
-void execSql(const QString& sql, const QVariantList& args = {})
-{
-    wait(DbWorker::run([=](QSqlDatabase& db) { Sql::exec(db, sql, args); }));
-}
-
-QList<QVariantMap> selectSql(const QString& sql, const QVariantList& args = {})
-{
-    return wait(DbWorker::run([=](QSqlDatabase& db) { return Sql::select(db, sql, args); }));
-}
-
-QString yesterday()
-{
-    return fmtDate(QDate::currentDate().addDays(-1));
-}
-
 // Document rows written directly, the way another program would have stored them.
 void seedDocuments(const QString& docType, const QString& date, int count)
 {
@@ -105,18 +82,17 @@ private slots:
     void overlappingNumberedInsertsGetDistinctNumbers();
 
 private:
-    QTemporaryDir m_documents;
+    FreshDocumentsDir m_documents;
 };
 
 void TestDbDocuments::initTestCase()
 {
-    QVERIFY(m_documents.isValid());
-    qputenv("QUORVAN_DOCUMENTS_DIR", QFile::encodeName(m_documents.path()));
+    QVERIFY(m_documents.use());
 }
 
 void TestDbDocuments::init()
 {
-    execSql(u"DROP TRIGGER IF EXISTS fail_write"_s);
+    allowWrites();
     execSql(u"DELETE FROM documents"_s);
     execSql(u"DELETE FROM document_items"_s);
 }
@@ -339,7 +315,7 @@ void TestDbDocuments::failedWriteLeavesNothing()
     };
     const auto before = snapshot();
 
-    execSql(u"CREATE TEMP TRIGGER fail_write "_s + trigger + u" BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    refuseWrites(trigger);
     QFuture<void> write;
     if (operation == u"insert"_s)
         write = DbHelper::insertDocument(document(u"견적서"_s), items).then([](qint64) {});
@@ -348,7 +324,7 @@ void TestDbDocuments::failedWriteLeavesNothing()
     else
         write = DbHelper::deleteDocument(existing);
     QVERIFY_THROWS_EXCEPTION(DbError, wait(write));
-    execSql(u"DROP TRIGGER fail_write"_s);
+    allowWrites();
 
     QCOMPARE(snapshot(), before);
     // The worker is usable again, and the failed attempt used up no number.

@@ -4,33 +4,15 @@
 #include "db/db_helper.h"
 #include "db/db_worker.h"
 #include "db/sql.h"
+#include "support/test_support.h"
 
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace TestSupport;
 
 namespace {
-template <typename T>
-T wait(QFuture<T> future)
-{
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished();
-    else
-        return future.result();
-}
-
-void execSql(const QString& sql, const QVariantList& args = {})
-{
-    wait(DbWorker::run([=](QSqlDatabase& db) { Sql::exec(db, sql, args); }));
-}
-
-QList<QVariantMap> selectSql(const QString& sql, const QVariantList& args = {})
-{
-    return wait(DbWorker::run([=](QSqlDatabase& db) { return Sql::select(db, sql, args); }));
-}
-
 qint64 addWarehouse(const QString& name, bool active = true)
 {
     Warehouse w;
@@ -207,13 +189,12 @@ private slots:
     void stockStatusInactiveMastersAndCodeUnitOrder();
 
 private:
-    QTemporaryDir m_documents;
+    FreshDocumentsDir m_documents;
 };
 
 void TestDbInventory::initTestCase()
 {
-    QVERIFY(m_documents.isValid());
-    qputenv("QUORVAN_DOCUMENTS_DIR", QFile::encodeName(m_documents.path()));
+    QVERIFY(m_documents.use());
 }
 
 void TestDbInventory::init()

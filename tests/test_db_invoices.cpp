@@ -5,38 +5,14 @@
 #include "db/db_helper.h"
 #include "db/db_worker.h"
 #include "db/sql.h"
+#include "support/test_support.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace TestSupport;
 
 namespace {
-template <typename T>
-T wait(QFuture<T> future)
-{
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished();
-    else
-        return future.result();
-}
-
-// Runs raw SQL on the worker, for fixtures and for looking at what was stored.
-void execSql(const QString& sql, const QVariantList& args = {})
-{
-    wait(DbWorker::run([=](QSqlDatabase& db) { Sql::exec(db, sql, args); }));
-}
-
-QList<QVariantMap> selectSql(const QString& sql, const QVariantList& args = {})
-{
-    return wait(DbWorker::run([=](QSqlDatabase& db) { return Sql::select(db, sql, args); }));
-}
-
-qint64 countRows(const QString& table)
-{
-    return selectSql(u"SELECT COUNT(*) AS n FROM "_s + table).first().value(u"n"_s).toLongLong();
-}
-
 // An invoice row written directly, the way another program would have stored it.
 qint64 seedInvoice(const QString& date, const QString& direction, const QString& issueType, const QVariant& partnerId,
                    qint64 supply, const QString& type = u"과세"_s)
@@ -52,14 +28,6 @@ qint64 seedInvoice(const QString& date, const QString& direction, const QString&
                             {u"tax_amount"_s, supply / 10},
                             {u"total_amount"_s, supply + supply / 10}});
     }));
-}
-
-qint64 seedPartner(const QString& name, const QString& businessNo = {})
-{
-    Partner p;
-    p.name = name;
-    p.business_no = businessNo;
-    return wait(DbHelper::insertPartner(p));
 }
 
 InvoiceItem item(const QString& name, qint64 quantity, qint64 unitPrice, qint64 supply, qint64 tax)
@@ -125,18 +93,17 @@ private slots:
     void failedWriteLeavesNothing();
 
 private:
-    QTemporaryDir m_documents;
+    FreshDocumentsDir m_documents;
 };
 
 void TestDbInvoices::initTestCase()
 {
-    QVERIFY(m_documents.isValid());
-    qputenv("QUORVAN_DOCUMENTS_DIR", QFile::encodeName(m_documents.path()));
+    QVERIFY(m_documents.use());
 }
 
 void TestDbInvoices::init()
 {
-    execSql(u"DROP TRIGGER IF EXISTS fail_write"_s);
+    allowWrites();
     for (const QString& table : {u"invoices"_s, u"invoice_items"_s, u"partners"_s})
         execSql(u"DELETE FROM "_s + table);
 }
@@ -268,7 +235,7 @@ void TestDbInvoices::modifyIssueAddsNegativeCopy()
     original.bill_type = u"청구"_s;
     original.memo = memo;
     if (withPartner)
-        original.partner_id = seedPartner(u"가나상사"_s, u"123-45-67890"_s);
+        original.partner_id = addPartner(u"가나상사"_s, u"123-45-67890"_s);
     const qint64 originalId = wait(DbHelper::insertInvoice(original, {item(u"모니터"_s, 2, 50000, 100000, 10000)}));
     wait(DbHelper::issueInvoice(originalId, u"전자"_s, u"APP-1"_s));
 
@@ -363,8 +330,8 @@ void TestDbInvoices::getInvoicesFiltersAndOrders()
 
 void TestDbInvoices::getInvoicesJoinsPartner()
 {
-    const qint64 kept = seedPartner(u"가나상사"_s, u"123-45-67890"_s);
-    const qint64 removed = seedPartner(u"다라상사"_s, u"999-99-99999"_s);
+    const qint64 kept = addPartner(u"가나상사"_s, u"123-45-67890"_s);
+    const qint64 removed = addPartner(u"다라상사"_s, u"999-99-99999"_s);
     const qint64 withPartner = seedInvoice(u"2024-03-03"_s, u"매출"_s, u"종이"_s, kept, 1);
     const qint64 dangling = seedInvoice(u"2024-03-02"_s, u"매출"_s, u"종이"_s, removed, 1);
     const qint64 without = seedInvoice(u"2024-03-01"_s, u"매출"_s, u"종이"_s, nullValue(), 1);
@@ -410,9 +377,9 @@ void TestDbInvoices::getSummaryGroupsIssuedByKind()
     QFETCH(QString, kind);
     QFETCH(QStringList, expected);
 
-    const qint64 gana = seedPartner(u"가나상사"_s, u"111"_s);
-    const qint64 b = seedPartner(u"B상사"_s, u"222"_s);
-    const qint64 gone = seedPartner(u"없어질상사"_s, u"333"_s);
+    const qint64 gana = addPartner(u"가나상사"_s, u"111"_s);
+    const qint64 b = addPartner(u"B상사"_s, u"222"_s);
+    const qint64 gone = addPartner(u"없어질상사"_s, u"333"_s);
     seedInvoice(u"2024-01-01"_s, u"매출"_s, u"종이"_s, gana, 1);               // lower bound
     seedInvoice(u"2024-02-10"_s, u"매출"_s, u"전자"_s, gana, 2, u"영세"_s);    // zero-rated counts
     seedInvoice(u"2024-03-31"_s, u"매출"_s, u"전자"_s, gana, 4);               // upper bound
@@ -457,9 +424,9 @@ void TestDbInvoices::deleteInvoiceRemovesItsItems()
 void TestDbInvoices::partnersRoundTrip()
 {
     // Ordered by character codes: Latin capitals, then small letters, then Hangul.
-    const qint64 hangul = seedPartner(u"가나상사"_s);
-    const qint64 small = seedPartner(u"abc"_s);
-    const qint64 capital = seedPartner(u"Zeta"_s);
+    const qint64 hangul = addPartner(u"가나상사"_s);
+    const qint64 small = addPartner(u"abc"_s);
+    const qint64 capital = addPartner(u"Zeta"_s);
 
     auto names = [] {
         QStringList out;
@@ -521,7 +488,7 @@ void TestDbInvoices::failedWriteLeavesNothing()
     };
     const auto before = snapshot();
 
-    execSql(u"CREATE TEMP TRIGGER fail_write "_s + trigger + u" BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    refuseWrites(trigger);
     QFuture<void> write;
     if (operation == u"insert"_s)
         write = DbHelper::insertInvoice(invoice, {item(u"x"_s, 1, 1, 1, 0), item(u"y"_s, 1, 1, 1, 0)}).then([](qint64) {});
@@ -530,7 +497,7 @@ void TestDbInvoices::failedWriteLeavesNothing()
     else
         write = DbHelper::deleteInvoice(existing);
     QVERIFY_THROWS_EXCEPTION(DbError, wait(write));
-    execSql(u"DROP TRIGGER fail_write"_s);
+    allowWrites();
 
     QCOMPARE(snapshot(), before);
     // The worker is usable again: the transaction was closed.

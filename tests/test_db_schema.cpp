@@ -1,6 +1,7 @@
 #include "core/errors.h"
 #include "db/db_helper.h"
 #include "services/endpoints.h"
+#include "support/test_support.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -255,7 +256,7 @@ class TestDbSchema : public QObject {
     {
         DbHelper::close().waitForFinished();
         const QString dir = m_root.filePath(u"case%1"_s.arg(++m_case));
-        qputenv("QUORVAN_DOCUMENTS_DIR", dir.toUtf8());
+        TestSupport::setDocumentsDir(dir);
         return QDir(dir).filePath(u"Quorvan/invoices.db"_s);
     }
 

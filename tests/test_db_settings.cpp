@@ -1,38 +1,25 @@
 #include "db/db_helper.h"
 #include "services/endpoints.h"
+#include "support/test_support.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "db/db_worker.h"
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-qint64 rowCount(const QString& table)
-{
-    return DbWorker::run([table](QSqlDatabase& db) {
-               QSqlQuery q(db);
-               q.exec(u"SELECT COUNT(*) FROM "_s + table);
-               q.next();
-               return q.value(0).toLongLong();
-           })
-        .result();
-}
-} // namespace
+using namespace TestSupport;
 
 class TestDbSettings : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
+    FreshDocumentsDir m_documents;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        qputenv("QUORVAN_DOCUMENTS_DIR", m_dir.path().toUtf8());
+        QVERIFY(m_documents.use());
     }
 
     void newDatabaseHasNoSettings()
@@ -48,11 +35,11 @@ private slots:
         a.provider = u"openai"_s;
         a.api_key = u"sk-1"_s;
         DbHelper::saveAiSettings(a).waitForFinished();
-        QCOMPARE(rowCount(u"ai_settings"_s), 1);
+        QCOMPARE(countRows(u"ai_settings"_s), 1);
         a.model = u"gpt-4o-mini"_s;
         a.api_key = u"sk-2"_s;
         DbHelper::saveAiSettings(a).waitForFinished();
-        QCOMPARE(rowCount(u"ai_settings"_s), 1);
+        QCOMPARE(countRows(u"ai_settings"_s), 1);
         const auto read = DbHelper::getAiSettings().result();
         QVERIFY(read);
         QCOMPARE(read->api_key, u"sk-2"_s);
@@ -85,7 +72,7 @@ private slots:
         }
         for (auto& f : saves)
             f.waitForFinished();
-        QCOMPARE(rowCount(u"messenger_settings"_s), 1);
+        QCOMPARE(countRows(u"messenger_settings"_s), 1);
         QCOMPARE(DbHelper::getMessengerSettings().result()->telegram_chat_id, u"7"_s);
     }
 

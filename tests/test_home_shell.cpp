@@ -1,17 +1,17 @@
 #include "app/dot.h"
 #include "app/home_shell.h"
 #include "db/db_helper.h"
+#include "support/test_support.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 
 class TestHomeShell : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
+    TestSupport::FreshDocumentsDir m_documents;
 
     static void clickGroup(HomeShell& shell, int group)
     {
@@ -29,8 +29,7 @@ class TestHomeShell : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        qputenv("QUORVAN_DOCUMENTS_DIR", m_dir.path().toUtf8());
+        QVERIFY(m_documents.use());
     }
 
     void firstShowReadsSettingsAndOpensTheDatabase()
@@ -39,7 +38,7 @@ private slots:
         QSignalSpy read(&shell, &HomeShell::startupSettingsRead);
         shell.show();
         QVERIFY(read.wait(5000));
-        QVERIFY(QFileInfo::exists(m_dir.filePath(u"Quorvan/invoices.db"_s)));
+        QVERIFY(QFileInfo::exists(m_documents.filePath(u"Quorvan/invoices.db"_s)));
         QCOMPARE(shell.topIdx(), 0);
         QCOMPARE(shell.sideIdx(), 0);
         QCOMPARE(shell.currentScreenIdentity(), u"invoices_0"_s);

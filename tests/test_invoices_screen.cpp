@@ -3,134 +3,52 @@
 #include "screens/invoice_entry_dialog.h"
 #include "screens/invoices_screen.h"
 #include "screens/issue_dialog.h"
+#include "support/test_support.h"
 #include "widgets/data_table.h"
 #include "widgets/suggestion_field.h"
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
 #include <QComboBox>
-#include <QInputMethodEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace TestSupport;
 
 namespace {
 enum Column { Date, Type, PartnerName, BusinessNo, Supply, Tax, Total, BillType, Status, Actions };
-
-qint64 addInvoice(const QString& direction, const QString& date, qint64 supply, std::optional<qint64> partner = {},
-                  const QString& memo = {})
-{
-    Invoice inv;
-    inv.invoice_date = date;
-    inv.direction = direction;
-    inv.partner_id = partner;
-    inv.memo = memo;
-    InvoiceItem item;
-    item.item_name = u"품목"_s;
-    item.quantity = 1;
-    item.unit_price = supply;
-    item.supply_amount = supply;
-    item.tax_amount = supply / 10;
-    return DbHelper::insertInvoice(inv, {item}).result();
-}
-
-QString cellText(DataTable* table, int row, int column)
-{
-    return table->tableModel()->cell(row, column).text;
-}
-
-QStringList actionsOf(DataTable* table, int row)
-{
-    QStringList out;
-    for (const auto& a : table->tableModel()->cell(row, Actions).actions)
-        out << a.text;
-    return out;
-}
-
-void clickAction(DataTable* table, int row, const QString& action)
-{
-    const QPoint pos = table->actionCenter(row, Actions, action);
-    QVERIFY2(pos.x() >= 0, qPrintable(action));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, pos);
-}
-
-template <typename T>
-T* waitForChild(QObject* parent, const QString& name = {})
-{
-    T* child = nullptr;
-    (void)QTest::qWaitFor([&] {
-        child = parent->findChild<T*>(name);
-        return child && qobject_cast<QWidget*>(child)->isVisible();
-    });
-    return child;
-}
-
-Partner partnerNamed(const QString& name, const QString& businessNo = {})
-{
-    Partner p;
-    p.name = name;
-    p.business_no = businessNo;
-    return p;
-}
-
-void typeInto(QLineEdit* field, const QString& text)
-{
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    // Korean arrives through the input method as committed text.
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(field, &commit);
-}
 } // namespace
 
 class TestInvoicesScreen : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-
-    void clearInvoices()
-    {
-        const QString from = u"2000-01-01"_s, to = u"2100-01-01"_s;
-        for (const QString& direction : {u"매출"_s, u"매입"_s}) {
-            for (const Invoice& inv : DbHelper::getInvoices(direction, u"전체"_s, from, to).result())
-                DbHelper::deleteInvoice(*inv.id).waitForFinished();
-        }
-    }
+    FreshDocumentsDir m_documents;
 
     InvoicesScreen* openScreen(QWidget& host)
     {
-        auto* layout = new QVBoxLayout(&host);
         auto* screen = new InvoicesScreen(&host);
-        layout->addWidget(screen);
-        host.resize(1200, 700);
-        host.show();
+        showInWindow(host, screen, {1200, 700});
         return screen;
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        qputenv("QUORVAN_DOCUMENTS_DIR", m_dir.path().toUtf8());
+        QVERIFY(m_documents.use());
     }
-    void init() { clearInvoices(); }
+    void init() { deleteAllInvoices(); }
 
     void freshScreenListsThisMonthsUnissuedSales()
     {
         const QString lastMonth = fmtDate(QDate::currentDate().addMonths(-1).addDays(-QDate::currentDate().day() + 1));
-        const qint64 partner = DbHelper::insertPartner(partnerNamed(u"네오상사"_s, u"123-45-67890"_s)).result();
-        addInvoice(u"매출"_s, today(), 1000000, partner);
-        addInvoice(u"매출"_s, monthStart(), 500000);
-        addInvoice(u"매출"_s, lastMonth, 700);
-        addInvoice(u"매입"_s, today(), 300);
+        const qint64 partner = addPartner(u"네오상사"_s, u"123-45-67890"_s);
+        addInvoice({.date = today(), .supply = 1000000, .partner = partner, .direction = u"매출"_s});
+        addInvoice({.date = monthStart(), .supply = 500000, .direction = u"매출"_s});
+        addInvoice({.date = lastMonth, .supply = 700, .direction = u"매출"_s});
+        addInvoice({.date = today(), .supply = 300, .direction = u"매입"_s});
 
         QWidget host;
         auto* screen = openScreen(host);
@@ -144,7 +62,7 @@ private slots:
         QCOMPARE(cellText(table, 0, Total), u"1,100,000"_s);
         QCOMPARE(cellText(table, 0, Status), u"-"_s);
         QCOMPARE(cellText(table, 1, PartnerName), u"-"_s);
-        QCOMPARE(actionsOf(table, 0), QStringList({u"발행"_s, u"삭제"_s}));
+        QCOMPARE(actionsOf(table, 0, Actions), QStringList({u"발행"_s, u"삭제"_s}));
         auto* totals = screen->findChild<QLabel*>(u"totalsLabel"_s);
         QVERIFY(totals->isVisible());
         QCOMPARE(totals->text(), u"2건  |  공급가액 1,500,000  |  세액 150,000  |  합계 1,650,000"_s);
@@ -184,12 +102,12 @@ private slots:
         QFETCH(int, tab);
         QFETCH(QString, status);
         QFETCH(QString, storedNumber);
-        addInvoice(u"매출"_s, today(), 1000);
+        addInvoice({.date = today(), .supply = 1000, .direction = u"매출"_s});
 
         QWidget host;
         auto* screen = openScreen(host);
         QTRY_COMPARE(screen->invoices().size(), 1);
-        clickAction(screen->table(), 0, u"발행"_s);
+        QVERIFY(clickAction(screen->table(), 0, Actions, u"발행"_s));
         auto* dialog = waitForChild<IssueDialog>(screen);
         QVERIFY(dialog);
         auto* combo = dialog->findChild<QComboBox*>(u"issueTypeComboBox"_s);
@@ -205,14 +123,14 @@ private slots:
             combo->setCurrentIndex(0);
             QVERIFY(!number->isVisible());
         }
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"issueButton"_s), Qt::LeftButton);
+        clickButton(dialog, u"issueButton"_s);
         QTRY_VERIFY(screen->invoices().isEmpty()); // gone from 미발행
         QVERIFY(!screen->findChild<IssueDialog*>() || !screen->findChild<IssueDialog*>()->isVisible());
 
         screen->findChild<QTabBar*>()->setCurrentIndex(tab);
         QTRY_COMPARE(screen->invoices().size(), 1);
         QCOMPARE(cellText(screen->table(), 0, Status), status);
-        QCOMPARE(actionsOf(screen->table(), 0), QStringList{u"삭제"_s});
+        QCOMPARE(actionsOf(screen->table(), 0, Actions), QStringList{u"삭제"_s});
         const Invoice stored = screen->invoices().first();
         QCOMPARE(stored.issue_type, choice == u"전자"_s && !switchBackToPaper ? u"전자"_s : u"종이"_s);
         QCOMPARE(stored.approval_no, storedNumber);
@@ -220,51 +138,51 @@ private slots:
 
     void cancellingIssueChangesNothing()
     {
-        addInvoice(u"매출"_s, today(), 1000);
+        addInvoice({.date = today(), .supply = 1000, .direction = u"매출"_s});
         QWidget host;
         auto* screen = openScreen(host);
         QTRY_COMPARE(screen->invoices().size(), 1);
-        clickAction(screen->table(), 0, u"발행"_s);
+        QVERIFY(clickAction(screen->table(), 0, Actions, u"발행"_s));
         auto* dialog = waitForChild<IssueDialog>(screen);
         QVERIFY(dialog);
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"cancelButton"_s), Qt::LeftButton);
+        clickButton(dialog, u"cancelButton"_s);
         QTRY_VERIFY(!screen->findChild<IssueDialog*>());
         QCOMPARE(DbHelper::getInvoices(u"매출"_s, u"미발행"_s, today(), today()).result().size(), 1);
     }
 
     void deletingAsksFirst()
     {
-        addInvoice(u"매출"_s, today(), 1000);
+        addInvoice({.date = today(), .supply = 1000, .direction = u"매출"_s});
         QWidget host;
         auto* screen = openScreen(host);
         QTRY_COMPARE(screen->invoices().size(), 1);
 
-        clickAction(screen->table(), 0, u"삭제"_s);
+        QVERIFY(clickAction(screen->table(), 0, Actions, u"삭제"_s));
         auto* confirm = waitForChild<QDialog>(screen, u"confirmDialog"_s);
         QVERIFY(confirm);
-        QTest::mouseClick(confirm->findChild<QPushButton*>(u"cancelButton"_s), Qt::LeftButton);
+        clickButton(confirm, u"cancelButton"_s);
         QTRY_VERIFY(!screen->findChild<QDialog*>(u"confirmDialog"_s));
         QCOMPARE(DbHelper::getInvoices(u"매출"_s, u"전체"_s, today(), today()).result().size(), 1);
 
-        clickAction(screen->table(), 0, u"삭제"_s);
+        QVERIFY(clickAction(screen->table(), 0, Actions, u"삭제"_s));
         confirm = waitForChild<QDialog>(screen, u"confirmDialog"_s);
         QVERIFY(confirm);
-        QTest::mouseClick(confirm->findChild<QPushButton*>(u"deleteButton"_s), Qt::LeftButton);
+        clickButton(confirm, u"deleteButton"_s);
         QTRY_VERIFY(screen->invoices().isEmpty());
         QCOMPARE(DbHelper::getInvoices(u"매출"_s, u"전체"_s, today(), today()).result().size(), 0);
     }
 
     void switchingDirectionKeepsTabAndDates()
     {
-        const qint64 purchase = addInvoice(u"매입"_s, today(), 2000);
+        const qint64 purchase = addInvoice({.date = today(), .supply = 2000, .direction = u"매입"_s});
         DbHelper::issueInvoice(purchase, u"종이"_s, {}).waitForFinished();
-        addInvoice(u"매출"_s, today(), 1000);
+        addInvoice({.date = today(), .supply = 1000, .direction = u"매출"_s});
         QWidget host;
         auto* screen = openScreen(host);
         QTRY_COMPARE(screen->invoices().size(), 1);
         screen->findChild<QTabBar*>()->setCurrentIndex(1);
         QTRY_VERIFY(screen->invoices().isEmpty());
-        QTest::mouseClick(screen->findChild<QPushButton*>(u"segment1Button"_s), Qt::LeftButton);
+        clickButton(screen, u"segment1Button"_s);
         QTRY_COMPARE(screen->invoices().size(), 1);
         QCOMPARE(screen->direction(), u"매입"_s);
         QCOMPARE(screen->currentTab(), 1);
@@ -273,8 +191,8 @@ private slots:
 
     void correctionsShowNegativeAmountsInTotals()
     {
-        addInvoice(u"매출"_s, today(), 1000);
-        const qint64 id = addInvoice(u"매출"_s, today(), 3000);
+        addInvoice({.date = today(), .supply = 1000, .direction = u"매출"_s});
+        const qint64 id = addInvoice({.date = today(), .supply = 3000, .direction = u"매출"_s});
         DbHelper::issueInvoice(id, u"전자"_s, u"N1"_s).waitForFinished();
         const Invoice issued = DbHelper::getInvoices(u"매출"_s, u"전자"_s, today(), today()).result().first();
         DbHelper::modifyIssue(issued, u"환입"_s).waitForFinished();
@@ -306,7 +224,7 @@ private slots:
         // Two rows of 15: each row's tax is truncated before summing.
         typeInto(qty, u"1"_s);
         typeInto(price, u"15"_s);
-        QTest::mouseClick(dialog.findChild<QPushButton*>(u"addItemButton"_s), Qt::LeftButton);
+        clickButton(&dialog, u"addItemButton"_s);
         QCOMPARE(dialog.rowCount(), 2);
         typeInto(dialog.findChild<QLineEdit*>(u"priceLineEdit1"_s), u"15"_s);
         QCOMPARE(dialog.totalsText(), u"공급가액: 30  |  세액: 2  |  합계: 32"_s);
@@ -331,7 +249,7 @@ private slots:
         InvoiceEntryDialog dialog(u"매출"_s, InvoiceEntryDialog::Variant::Full, {}, {});
         dialog.show();
         QVERIFY(!dialog.findChild<QToolButton*>(u"removeRowButton0"_s)->isVisible());
-        QTest::mouseClick(dialog.findChild<QPushButton*>(u"addItemButton"_s), Qt::LeftButton);
+        clickButton(&dialog, u"addItemButton"_s);
         QVERIFY(dialog.findChild<QToolButton*>(u"removeRowButton0"_s)->isVisible());
         QVERIFY(dialog.findChild<QToolButton*>(u"removeRowButton1"_s)->isVisible());
         typeInto(dialog.findChild<QLineEdit*>(u"priceLineEdit1"_s), u"500"_s);
@@ -437,7 +355,7 @@ private slots:
         QWidget host;
         auto* screen = openScreen(host);
         QTRY_VERIFY(screen->table()->tableModel()->isPlaceholderShown());
-        QTest::mouseClick(screen->findChild<QPushButton*>(u"createSalesButton"_s), Qt::LeftButton);
+        clickButton(screen, u"createSalesButton"_s);
         auto* dialog = waitForChild<InvoiceEntryDialog>(screen);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), u"매출 세금계산서 작성"_s);
@@ -445,7 +363,7 @@ private slots:
         typeInto(dialog->findChild<QLineEdit*>(u"priceLineEdit0"_s), u"12345"_s);
         typeInto(dialog->findChild<QLineEdit*>(u"memoLineEdit"_s), u"메모 "_s);
         dialog->findChild<QComboBox*>(u"billTypeComboBox"_s)->setCurrentText(u"청구"_s);
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"saveButton"_s), Qt::LeftButton);
+        clickButton(dialog, u"saveButton"_s);
         QTRY_COMPARE(screen->invoices().size(), 1);
         QTRY_VERIFY(!screen->findChild<InvoiceEntryDialog*>());
         const Invoice stored = screen->invoices().first();
@@ -464,10 +382,10 @@ private slots:
 
     void partnerChoiceAndCancel()
     {
-        const qint64 partner = DbHelper::insertPartner(partnerNamed(u"가나다"_s)).result();
+        const qint64 partner = addPartner(u"가나다"_s);
         QWidget host;
         auto* screen = openScreen(host);
-        QTest::mouseClick(screen->findChild<QPushButton*>(u"createPurchaseButton"_s), Qt::LeftButton);
+        clickButton(screen, u"createPurchaseButton"_s);
         auto* dialog = waitForChild<InvoiceEntryDialog>(screen);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), u"매입 세금계산서 작성"_s);
@@ -482,9 +400,9 @@ private slots:
         // Escape does not close an entry dialog; "취소" does, storing nothing.
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(dialog->isVisible());
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"cancelButton"_s), Qt::LeftButton);
+        clickButton(dialog, u"cancelButton"_s);
         QTRY_VERIFY(!screen->findChild<InvoiceEntryDialog*>());
-        QCOMPARE(DbHelper::getInvoices(u"매입"_s, u"전체"_s, u"2000-01-01"_s, u"2100-01-01"_s).result().size(), 0);
+        QCOMPARE(storedInvoices(u"매입"_s).size(), 0);
     }
 };
 

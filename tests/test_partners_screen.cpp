@@ -1,20 +1,19 @@
 #include "db/db_helper.h"
 #include "screens/partner_form_dialog.h"
 #include "screens/partners_screen.h"
+#include "support/test_support.h"
 #include "widgets/data_table.h"
 #include "widgets/screen_header.h"
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
-#include <QInputMethodEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace TestSupport;
 
 namespace {
 enum Column { Name, BusinessNo, RepName, Phone, Email, Actions };
@@ -41,108 +40,42 @@ QStringList valuesOf(const Partner& p)
     return {p.name, p.business_no, p.rep_name, p.phone, p.address, p.email, p.fax};
 }
 
-qint64 addPartner(const QStringList& values)
-{
-    return DbHelper::insertPartner(partnerOf(values)).result();
-}
-
 QList<Partner> storedPartners()
 {
     return DbHelper::getPartners().result();
-}
-
-QStringList rowTexts(DataTable* table, int row)
-{
-    QStringList texts;
-    for (int c = 0; c < Actions; ++c)
-        texts << table->tableModel()->cell(row, c).text;
-    return texts;
-}
-
-void typeInto(QLineEdit* field, const QString& text)
-{
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    // Korean arrives through the input method as committed text.
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(field, &commit);
 }
 
 QLineEdit* input(PartnerFormDialog* dialog, const QString& name)
 {
     return dialog->findChild<QLineEdit*>(name);
 }
-
-void press(QWidget* parent, const QString& buttonName)
-{
-    QTest::mouseClick(parent->findChild<QPushButton*>(buttonName), Qt::LeftButton);
-}
-
-// The visible form dialog of the screen, once it is shown.
-PartnerFormDialog* formOf(PartnersScreen* screen)
-{
-    PartnerFormDialog* dialog = nullptr;
-    (void)QTest::qWaitFor([&] {
-        dialog = screen->findChild<PartnerFormDialog*>();
-        return dialog && dialog->isVisible();
-    });
-    return dialog;
-}
-
-QDialog* confirmOf(PartnersScreen* screen)
-{
-    QDialog* dialog = nullptr;
-    (void)QTest::qWaitFor([&] {
-        dialog = screen->findChild<QDialog*>(u"confirmDialog"_s);
-        return dialog && dialog->isVisible();
-    });
-    return dialog;
-}
-
-bool clickAction(DataTable* table, int row, const QString& action)
-{
-    const QPoint pos = table->actionCenter(row, Actions, action);
-    if (pos.x() < 0)
-        return false;
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, pos);
-    return true;
-}
 } // namespace
 
 class TestPartnersScreen : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
+    FreshDocumentsDir m_documents;
 
     // Opens the screen and waits for its first load; nullptr when it never comes.
     PartnersScreen* openScreen(QWidget& host, QSignalSpy*& spy)
     {
-        auto* screen = new PartnersScreen(&host);
-        spy = new QSignalSpy(screen, &PartnersScreen::loaded);
-        spy->setParent(screen);
-        host.resize(1100, 700);
-        host.show();
-        return QTest::qWaitFor([&] { return spy->count() == 1; }) ? screen : nullptr;
+        return openScreenAndWaitForLoad<PartnersScreen>(host, spy, {1100, 700});
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        qputenv("QUORVAN_DOCUMENTS_DIR", m_dir.path().toUtf8());
+        QVERIFY(m_documents.use());
     }
     void init()
     {
-        for (const Partner& p : storedPartners())
-            DbHelper::deletePartner(*p.id).waitForFinished();
+        deleteAllPartners();
     }
 
     void listShowsDashesForEmptyColumns()
     {
-        addPartner({u"나중상사"_s, u"123-45-67890"_s, u"홍길동"_s, u"02-111-2222"_s, u"서울"_s, u"a@b.kr"_s,
-                    u"02-333"_s});
-        addPartner({u"가나상사"_s});
+        addPartner(partnerOf({u"나중상사"_s, u"123-45-67890"_s, u"홍길동"_s, u"02-111-2222"_s, u"서울"_s,
+                              u"a@b.kr"_s, u"02-333"_s}));
+        addPartner(partnerOf({u"가나상사"_s}));
 
         QWidget host;
         QSignalSpy* spy = nullptr;
@@ -153,8 +86,8 @@ private slots:
         QCOMPARE(screen->findChild<QLabel*>(u"breadcrumbLabel"_s)->text(), u"기초정보 > 거래처 관리"_s);
         DataTable* table = screen->table();
         QCOMPARE(table->tableModel()->rowCount(), 2);
-        QCOMPARE(rowTexts(table, 0), QStringList({u"가나상사"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s}));
-        QCOMPARE(rowTexts(table, 1),
+        QCOMPARE(rowTexts(table, 0, Actions), QStringList({u"가나상사"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s}));
+        QCOMPARE(rowTexts(table, 1, Actions),
                  QStringList({u"나중상사"_s, u"123-45-67890"_s, u"홍길동"_s, u"02-111-2222"_s, u"a@b.kr"_s}));
         QVERIFY(table->actionCenter(0, Actions, u"수정"_s).x() >= 0);
         QCOMPARE(table->tableModel()->cell(0, Actions).actions.at(1).text, u"삭제"_s);
@@ -169,8 +102,8 @@ private slots:
         QVERIFY(screen->table()->tableModel()->isPlaceholderShown());
         QCOMPARE(screen->table()->tableModel()->cell(0, Name).text, u"등록된 거래처가 없습니다."_s);
 
-        press(screen, u"createPartnerButton"_s);
-        auto* dialog = formOf(screen);
+        clickButton(screen, u"createPartnerButton"_s);
+        auto* dialog = waitForChild<PartnerFormDialog>(screen);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), u"거래처 등록"_s);
         QCOMPARE(dialog->width(), 500);
@@ -179,7 +112,7 @@ private slots:
         QVERIFY(!error->isVisible());
 
         typeInto(input(dialog, u"businessNoLineEdit"_s), u"111-22-33333"_s);
-        press(dialog, u"saveButton"_s);
+        clickButton(dialog, u"saveButton"_s);
         QVERIFY(error->isVisible());
         QCOMPARE(error->text(), u"필수 입력"_s);
         QVERIFY(dialog->isVisible());
@@ -207,12 +140,12 @@ private slots:
         QSignalSpy* spy = nullptr;
         auto* screen = openScreen(host, spy);
         QVERIFY(screen);
-        press(screen, u"createPartnerButton"_s);
-        auto* dialog = formOf(screen);
+        clickButton(screen, u"createPartnerButton"_s);
+        auto* dialog = waitForChild<PartnerFormDialog>(screen);
         QVERIFY(dialog);
         for (int i = 0; i < typed.size(); ++i)
             typeInto(input(dialog, inputNames.at(i)), typed.at(i));
-        press(dialog, u"saveButton"_s);
+        clickButton(dialog, u"saveButton"_s);
         QTRY_COMPARE(spy->count(), 2);
         QTRY_VERIFY(!screen->findChild<PartnerFormDialog*>());
 
@@ -226,14 +159,14 @@ private slots:
     {
         const QStringList original = {u"가나상사"_s, u"111-11-11111"_s, u"홍길동"_s, u"02-1"_s,
                                       u"서울"_s,     u"a@b.kr"_s,       u"02-2"_s};
-        const qint64 id = addPartner(original);
+        const qint64 id = addPartner(partnerOf(original));
         QWidget host;
         QSignalSpy* spy = nullptr;
         auto* screen = openScreen(host, spy);
         QVERIFY(screen);
 
-        QVERIFY(clickAction(screen->table(), 0, u"수정"_s));
-        auto* dialog = formOf(screen);
+        QVERIFY(clickAction(screen->table(), 0, Actions, u"수정"_s));
+        auto* dialog = waitForChild<PartnerFormDialog>(screen);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), u"거래처 수정"_s);
         QStringList shown;
@@ -245,17 +178,17 @@ private slots:
         // Esc does not close the form; "취소" does and stores nothing.
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(dialog->isVisible());
-        press(dialog, u"cancelButton"_s);
+        clickButton(dialog, u"cancelButton"_s);
         QTRY_VERIFY(!screen->findChild<PartnerFormDialog*>());
         QCOMPARE(storedPartners().size(), 1);
         QCOMPARE(valuesOf(storedPartners().first()), original);
 
-        QVERIFY(clickAction(screen->table(), 0, u"수정"_s));
-        dialog = formOf(screen);
+        QVERIFY(clickAction(screen->table(), 0, Actions, u"수정"_s));
+        dialog = waitForChild<PartnerFormDialog>(screen);
         QVERIFY(dialog);
         typeInto(input(dialog, u"nameLineEdit"_s), u" 바뀐상사 "_s);
         typeInto(input(dialog, u"emailLineEdit"_s), QString());
-        press(dialog, u"saveButton"_s);
+        clickButton(dialog, u"saveButton"_s);
         QTRY_COMPARE(spy->count(), 2);
         QCOMPARE(screen->partners().size(), 1);
         const Partner edited = screen->partners().first();
@@ -263,34 +196,34 @@ private slots:
         QCOMPARE(edited.name, u"바뀐상사"_s);
         QCOMPARE(edited.address, u"서울"_s);
         QCOMPARE(edited.email, QString());
-        QCOMPARE(rowTexts(screen->table(), 0).at(Email), u"-"_s);
+        QCOMPARE(rowTexts(screen->table(), 0, Actions).at(Email), u"-"_s);
     }
 
     void deletingAsksWithTheName()
     {
-        addPartner({u"가나상사"_s});
+        addPartner(partnerOf({u"가나상사"_s}));
         QWidget host;
         QSignalSpy* spy = nullptr;
         auto* screen = openScreen(host, spy);
         QVERIFY(screen);
 
-        QVERIFY(clickAction(screen->table(), 0, u"삭제"_s));
-        auto* confirm = confirmOf(screen);
+        QVERIFY(clickAction(screen->table(), 0, Actions, u"삭제"_s));
+        auto* confirm = waitForChild<QDialog>(screen, u"confirmDialog"_s);
         QVERIFY(confirm);
         QCOMPARE(confirm->windowTitle(), u"삭제 확인"_s);
         QCOMPARE(confirm->findChild<QLabel*>(u"confirmTextLabel"_s)->text(), u"가나상사을(를) 삭제하시겠습니까?"_s);
-        press(confirm, u"cancelButton"_s);
+        clickButton(confirm, u"cancelButton"_s);
         QTRY_VERIFY(!screen->findChild<QDialog*>(u"confirmDialog"_s));
         QCOMPARE(storedPartners().size(), 1);
 
-        QVERIFY(clickAction(screen->table(), 0, u"삭제"_s));
-        confirm = confirmOf(screen);
+        QVERIFY(clickAction(screen->table(), 0, Actions, u"삭제"_s));
+        confirm = waitForChild<QDialog>(screen, u"confirmDialog"_s);
         QVERIFY(confirm);
-        press(confirm, u"deleteButton"_s);
+        clickButton(confirm, u"deleteButton"_s);
         QTRY_COMPARE(spy->count(), 2);
         QVERIFY(storedPartners().isEmpty());
         QVERIFY(screen->table()->tableModel()->isPlaceholderShown());
-        QCOMPARE(rowTexts(screen->table(), 0), QStringList({u"등록된 거래처가 없습니다."_s, {}, {}, {}, {}}));
+        QCOMPARE(rowTexts(screen->table(), 0, Actions), QStringList({u"등록된 거래처가 없습니다."_s, {}, {}, {}, {}}));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "screens/modify_dialog.h"
 #include "screens/purchases_screen.h"
 #include "screens/sales_screen.h"
+#include "support/test_support.h"
 #include "widgets/card.h"
 #include "widgets/data_table.h"
 #include "widgets/snackbar.h"
@@ -12,17 +13,14 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace TestSupport;
 
 namespace {
 namespace Sales {
@@ -33,78 +31,14 @@ enum Column { Date, Type, PartnerName, Supply, Tax, Total, IssueType, Memo, Clas
 }
 enum Tab { AllTab, ElectronicTab, PaperTab };
 
-// An invoice of one item; a negative supply gives a negative invoice.
-qint64 addInvoice(const QString& direction, qint64 supply, const QString& issueType = u"미발행"_s,
-                  const QString& memo = {}, const QString& date = today())
-{
-    Invoice inv;
-    inv.invoice_date = date;
-    inv.direction = direction;
-    inv.memo = memo;
-    InvoiceItem item;
-    item.item_name = u"품목"_s;
-    item.quantity = supply < 0 ? -2 : 2;
-    item.unit_price = std::abs(supply) / 2;
-    item.supply_amount = supply;
-    item.tax_amount = supply / 10;
-    const qint64 id = DbHelper::insertInvoice(inv, {item}).result();
-    if (issueType != u"미발행"_s)
-        DbHelper::issueInvoice(id, issueType, issueType == u"전자"_s ? u"2024-0001"_s : QString()).waitForFinished();
-    return id;
-}
-
-QList<Invoice> stored(const QString& direction, const QString& filter = u"전체"_s)
-{
-    return DbHelper::getInvoices(direction, filter, u"2000-01-01"_s, u"2100-01-01"_s).result();
-}
-
-Cell cellAt(InvoiceInquiryScreen* screen, int row, int column)
-{
-    return screen->table()->tableModel()->cell(row, column);
-}
-
-QStringList actionsAt(InvoiceInquiryScreen* screen, int row, int column)
-{
-    QStringList out;
-    for (const CellAction& a : cellAt(screen, row, column).actions)
-        out << a.text;
-    return out;
-}
-
-void clickAction(InvoiceInquiryScreen* screen, int row, int column, const QString& action)
-{
-    const QPoint pos = screen->table()->actionCenter(row, column, action);
-    QVERIFY2(pos.x() >= 0, qPrintable(action));
-    QTest::mouseClick(screen->table()->viewport(), Qt::LeftButton, {}, pos);
-}
-
-template <typename T>
-T* waitForChild(QObject* parent, const QString& name = {})
-{
-    T* child = nullptr;
-    (void)QTest::qWaitFor([&] {
-        child = parent->findChild<T*>(name);
-        return child && qobject_cast<QWidget*>(child)->isVisible();
-    });
-    return child;
-}
-
-void typeInto(QLineEdit* field, const QString& text)
-{
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    // Korean arrives through the input method as committed text.
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(field, &commit);
-}
+// Electronic seeds carry an approval number, as invoices issued electronically do.
+const QString approvalNumber = u"2024-0001"_s;
 
 QStringList issueTypesShown(InvoiceInquiryScreen* screen, int issueColumn)
 {
     QStringList out;
     for (int row = 0; row < screen->invoices().size(); ++row)
-        out << cellAt(screen, row, issueColumn).text;
+        out << cellText(screen->table(), row, issueColumn);
     return out;
 }
 
@@ -129,7 +63,7 @@ bool showsRows(InvoiceInquiryScreen* screen, int count)
 
 class TestSalesPurchasesScreens : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
+    FreshDocumentsDir m_documents;
     QWidget* m_host = nullptr;
 
     InvoiceInquiryScreen* openScreen(const QString& which)
@@ -137,26 +71,18 @@ class TestSalesPurchasesScreens : public QObject {
         m_host = new QWidget;
         InvoiceInquiryScreen* screen = which == u"sales"_s ? static_cast<InvoiceInquiryScreen*>(new SalesScreen(m_host))
                                                            : new PurchasesScreen(m_host);
-        auto* layout = new QVBoxLayout(m_host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(screen);
-        m_host->resize(1280, 760);
-        m_host->show();
+        showInWindow(*m_host, screen, {1280, 760});
         return screen;
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        qputenv("QUORVAN_DOCUMENTS_DIR", m_dir.path().toUtf8());
+        QVERIFY(m_documents.use());
     }
     void init()
     {
-        for (const QString& direction : {u"매출"_s, u"매입"_s}) {
-            for (const Invoice& inv : stored(direction))
-                DbHelper::deleteInvoice(*inv.id).waitForFinished();
-        }
+        deleteAllInvoices();
     }
     void cleanup()
     {
@@ -185,11 +111,15 @@ private slots:
         const bool sales = which == u"sales"_s;
         const QString direction = sales ? u"매출"_s : u"매입"_s;
         const QString other = sales ? u"매입"_s : u"매출"_s;
-        addInvoice(direction, 1000);
-        addInvoice(direction, 2000, u"종이"_s);
-        addInvoice(direction, 3000, u"전자"_s);
-        addInvoice(other, 4000, u"전자"_s);
-        addInvoice(direction, 5000, u"전자"_s, {}, fmtDate(QDate::currentDate().addMonths(-1).addDays(-31)));
+        addInvoice({.supply = 1000, .direction = direction});
+        addInvoice({.supply = 2000, .direction = direction, .issueType = u"종이"_s});
+        addInvoice({.supply = 3000, .direction = direction, .issueType = u"전자"_s, .approvalNo = approvalNumber});
+        addInvoice({.supply = 4000, .direction = other, .issueType = u"전자"_s, .approvalNo = approvalNumber});
+        addInvoice({.date = fmtDate(QDate::currentDate().addMonths(-1).addDays(-31)),
+                    .supply = 5000,
+                    .direction = direction,
+                    .issueType = u"전자"_s,
+                    .approvalNo = approvalNumber});
 
         auto* screen = openScreen(which);
         QVERIFY(showsRows(screen, 3));
@@ -203,41 +133,45 @@ private slots:
 
     void modifyOnlyOnElectronicRows()
     {
-        addInvoice(u"매출"_s, 1000);
-        addInvoice(u"매출"_s, 2000, u"종이"_s);
-        addInvoice(u"매출"_s, 3000, u"전자"_s);
+        addInvoice({.supply = 1000, .direction = u"매출"_s});
+        addInvoice({.supply = 2000, .direction = u"매출"_s, .issueType = u"종이"_s});
+        addInvoice({.supply = 3000, .direction = u"매출"_s, .issueType = u"전자"_s, .approvalNo = approvalNumber});
         auto* screen = openScreen(u"sales"_s);
         QVERIFY(showsRows(screen, 3));
-        QCOMPARE(cellAt(screen, 0, Sales::IssueType).text, u"전자"_s);
-        QCOMPARE(actionsAt(screen, 0, Sales::Actions), QStringList{u"수정발행"_s});
-        QCOMPARE(cellAt(screen, 0, Sales::TxStatus).text, u"완료"_s);
-        QCOMPARE(cellAt(screen, 0, Sales::ApprovalNo).text, u"2024-0001"_s);
+        QCOMPARE(cellText(screen->table(), 0, Sales::IssueType), u"전자"_s);
+        QCOMPARE(actionsOf(screen->table(), 0, Sales::Actions), QStringList{u"수정발행"_s});
+        QCOMPARE(cellText(screen->table(), 0, Sales::TxStatus), u"완료"_s);
+        QCOMPARE(cellText(screen->table(), 0, Sales::ApprovalNo), u"2024-0001"_s);
         for (int row : {1, 2}) {
-            QVERIFY(cellAt(screen, row, Sales::Actions).actions.isEmpty());
-            QCOMPARE(cellAt(screen, row, Sales::Actions).text, u"-"_s);
-            QCOMPARE(cellAt(screen, row, Sales::ApprovalNo).text, u"-"_s);
+            QVERIFY(actionsOf(screen->table(), row, Sales::Actions).isEmpty());
+            QCOMPARE(cellText(screen->table(), row, Sales::Actions), u"-"_s);
+            QCOMPARE(cellText(screen->table(), row, Sales::ApprovalNo), u"-"_s);
         }
-        QCOMPARE(cellAt(screen, 1, Sales::TxStatus).text, u"종이발행"_s);
-        QCOMPARE(cellAt(screen, 2, Sales::TxStatus).text, u"-"_s);
+        QCOMPARE(cellText(screen->table(), 1, Sales::TxStatus), u"종이발행"_s);
+        QCOMPARE(cellText(screen->table(), 2, Sales::TxStatus), u"-"_s);
     }
 
     void modifyingCreatesNegativeUnissuedInvoice()
     {
-        const qint64 original = addInvoice(u"매출"_s, 100000, u"전자"_s, u"3월분"_s);
+        const qint64 original = addInvoice({.supply = 100000,
+                                            .direction = u"매출"_s,
+                                            .issueType = u"전자"_s,
+                                            .approvalNo = approvalNumber,
+                                            .memo = u"3월분"_s});
         auto* screen = openScreen(u"sales"_s);
         QVERIFY(showsRows(screen, 1));
         QVERIFY(selectTab(screen, ElectronicTab));
         QCOMPARE(screen->invoices().size(), 1);
 
         // "취소" leaves everything as it was.
-        clickAction(screen, 0, Sales::Actions, u"수정발행"_s);
+        QVERIFY(clickAction(screen->table(), 0, Sales::Actions, u"수정발행"_s));
         auto* dialog = waitForChild<ModifyDialog>(screen, u"modifyDialog"_s);
         QVERIFY(dialog);
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"cancelButton"_s), Qt::LeftButton);
+        clickButton(dialog, u"cancelButton"_s);
         QTRY_VERIFY(!screen->findChild<ModifyDialog*>());
-        QCOMPARE(stored(u"매출"_s).size(), 1);
+        QCOMPARE(storedInvoices(u"매출"_s).size(), 1);
 
-        clickAction(screen, 0, Sales::Actions, u"수정발행"_s);
+        QVERIFY(clickAction(screen->table(), 0, Sales::Actions, u"수정발행"_s));
         dialog = waitForChild<ModifyDialog>(screen, u"modifyDialog"_s);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), u"수정발행"_s);
@@ -249,7 +183,7 @@ private slots:
                                        u"기재사항의 착오·정정"_s, u"내국신용장 사후 개설"_s}));
         QCOMPARE(reasons->currentIndex(), 0);
         QSignalSpy loaded(screen, &InvoiceInquiryScreen::loaded);
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"modifyButton"_s), Qt::LeftButton);
+        clickButton(dialog, u"modifyButton"_s);
         QVERIFY(loadFinished(loaded));
         QTRY_VERIFY(!screen->findChild<ModifyDialog*>());
 
@@ -261,7 +195,7 @@ private slots:
         // The new invoice is not issued, so the "전자" tab still shows only the original.
         QCOMPARE(screen->invoices().size(), 1);
         QCOMPARE(*screen->invoices().first().id, original);
-        const QList<Invoice> unissued = stored(u"매출"_s, u"미발행"_s);
+        const QList<Invoice> unissued = storedInvoices(u"매출"_s, u"미발행"_s);
         QCOMPARE(unissued.size(), 1);
         const Invoice created = unissued.first();
         QCOMPARE(created.invoice_date, today());
@@ -271,16 +205,16 @@ private slots:
         QCOMPARE(created.memo, u"[수정:착오에 의한 이중발급] 3월분"_s);
         QCOMPARE(created.tx_status, QString());
         QCOMPARE(created.approval_no, QString());
-        const Invoice kept = stored(u"매출"_s, u"전자"_s).first();
+        const Invoice kept = storedInvoices(u"매출"_s, u"전자"_s).first();
         QCOMPARE(kept.supply_amount, 100000);
         QCOMPARE(kept.tx_status, u"완료"_s);
 
         QVERIFY(selectTab(screen, AllTab));
         QCOMPARE(screen->invoices().size(), 2);
         QCOMPARE(*screen->invoices().first().id, *created.id);
-        QCOMPARE(cellAt(screen, 0, Sales::IssueType).text, u"미발행"_s);
-        QCOMPARE(cellAt(screen, 0, Sales::Total).text, u"-110,000"_s);
-        QCOMPARE(cellAt(screen, 0, Sales::Actions).text, u"-"_s);
+        QCOMPARE(cellText(screen->table(), 0, Sales::IssueType), u"미발행"_s);
+        QCOMPARE(cellText(screen->table(), 0, Sales::Total), u"-110,000"_s);
+        QCOMPARE(cellText(screen->table(), 0, Sales::Actions), u"-"_s);
         // The correction cancels the original in the cards.
         SummaryCardRow* cards = screen->cardRow();
         QCOMPARE(cards->card(0)->value(), u"2건"_s);
@@ -299,7 +233,7 @@ private slots:
     {
         QFETCH(QString, which);
         QFETCH(int, columns);
-        addInvoice(which == u"sales"_s ? u"매출"_s : u"매입"_s, 1000);
+        addInvoice({.supply = 1000, .direction = which == u"sales"_s ? u"매출"_s : u"매입"_s});
         auto* screen = openScreen(which);
         QVERIFY(showsRows(screen, 1));
         QVERIFY(screen->cardRow()->isVisible());
@@ -327,9 +261,9 @@ private slots:
         QFETCH(QString, which);
         QFETCH(QColor, totalColor);
         const QString direction = which == u"sales"_s ? u"매출"_s : u"매입"_s;
-        addInvoice(direction, 50000, u"전자"_s);
-        addInvoice(direction, 12000, u"종이"_s);
-        addInvoice(direction, -20000);
+        addInvoice({.supply = 50000, .direction = direction, .issueType = u"전자"_s, .approvalNo = approvalNumber});
+        addInvoice({.supply = 12000, .direction = direction, .issueType = u"종이"_s});
+        addInvoice({.supply = -20000, .direction = direction});
         auto* screen = openScreen(which);
         QVERIFY(showsRows(screen, 3));
         const QList<SummaryCard*> cards = screen->cardRow()->cards();
@@ -346,29 +280,29 @@ private slots:
 
     void classifyingMovesPurchasesBetweenTabs()
     {
-        const qint64 id = addInvoice(u"매입"_s, 7000, u"미발행"_s, u"사무용품"_s);
+        const qint64 id = addInvoice({.supply = 7000, .direction = u"매입"_s, .memo = u"사무용품"_s});
         auto* screen = openScreen(u"purchases"_s);
         QVERIFY(showsRows(screen, 1));
-        QCOMPARE(cellAt(screen, 0, Purchases::IssueType).text, u"미발행"_s);
-        QCOMPARE(cellAt(screen, 0, Purchases::Memo).text, u"사무용품"_s);
-        QCOMPARE(actionsAt(screen, 0, Purchases::Classify), QStringList({u"전자저장"_s, u"종이저장"_s}));
+        QCOMPARE(cellText(screen->table(), 0, Purchases::IssueType), u"미발행"_s);
+        QCOMPARE(cellText(screen->table(), 0, Purchases::Memo), u"사무용품"_s);
+        QCOMPARE(actionsOf(screen->table(), 0, Purchases::Classify), QStringList({u"전자저장"_s, u"종이저장"_s}));
 
         QSignalSpy loaded(screen, &InvoiceInquiryScreen::loaded);
-        clickAction(screen, 0, Purchases::Classify, u"종이저장"_s);
+        QVERIFY(clickAction(screen->table(), 0, Purchases::Classify, u"종이저장"_s));
         QVERIFY(loadFinished(loaded));
         QVERIFY(!QApplication::activeModalWidget()); // no question first
-        QCOMPARE(cellAt(screen, 0, Purchases::IssueType).text, u"종이"_s);
+        QCOMPARE(cellText(screen->table(), 0, Purchases::IssueType), u"종이"_s);
         QVERIFY(selectTab(screen, PaperTab));
         QCOMPARE(screen->invoices().size(), 1);
 
         loaded.clear();
-        clickAction(screen, 0, Purchases::Classify, u"전자저장"_s);
+        QVERIFY(clickAction(screen->table(), 0, Purchases::Classify, u"전자저장"_s));
         QVERIFY(loadFinished(loaded));
         QVERIFY(screen->invoices().isEmpty());
         QVERIFY(selectTab(screen, ElectronicTab));
         QCOMPARE(screen->invoices().size(), 1);
-        QCOMPARE(cellAt(screen, 0, Purchases::IssueType).text, u"전자"_s);
-        const Invoice classified = stored(u"매입"_s).first();
+        QCOMPARE(cellText(screen->table(), 0, Purchases::IssueType), u"전자"_s);
+        const Invoice classified = storedInvoices(u"매입"_s).first();
         QCOMPARE(*classified.id, id);
         QCOMPARE(classified.tx_status, QString()); // classifying is not issuing
     }
@@ -378,11 +312,9 @@ private slots:
         auto* screen = qobject_cast<PurchasesScreen*>(openScreen(u"purchases"_s));
         QVERIFY(screen->table()->tableModel()->isPlaceholderShown());
         // A partner registered after the screen opened is offered: the dialog reloads them.
-        Partner supplier;
-        supplier.name = u"한빛상사"_s;
-        const qint64 partner = DbHelper::insertPartner(supplier).result();
+        const qint64 partner = addPartner(u"한빛상사"_s);
 
-        QTest::mouseClick(screen->findChild<QPushButton*>(u"createPurchaseButton"_s), Qt::LeftButton);
+        clickButton(screen, u"createPurchaseButton"_s);
         auto* dialog = waitForChild<InvoiceEntryDialog>(screen);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), u"매입 세금계산서 작성"_s);
@@ -397,11 +329,11 @@ private slots:
 
         typeInto(name0, u"복사지"_s);
         typeInto(dialog->findChild<QLineEdit*>(u"priceLineEdit0"_s), u"15"_s);
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"addItemButton"_s), Qt::LeftButton);
+        clickButton(dialog, u"addItemButton"_s);
         typeInto(dialog->findChild<QLineEdit*>(u"priceLineEdit1"_s), u"15"_s);
         QCOMPARE(dialog->findChild<QLabel*>(u"taxLabel1"_s)->text(), u"1"_s);
 
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"saveButton"_s), Qt::LeftButton);
+        clickButton(dialog, u"saveButton"_s);
         QVERIFY(showsRows(screen, 1));
         QTRY_VERIFY(!screen->findChild<InvoiceEntryDialog*>());
         const Invoice created = screen->invoices().first();
@@ -411,14 +343,14 @@ private slots:
         QCOMPARE(created.supply_amount, 30);
         QCOMPARE(created.tax_amount, 2);
         QCOMPARE(created.total_amount, 32);
-        QCOMPARE(cellAt(screen, 0, Purchases::IssueType).text, u"미발행"_s);
-        QCOMPARE(cellAt(screen, 0, Purchases::PartnerName).text, u"한빛상사"_s);
-        QCOMPARE(cellAt(screen, 0, Purchases::Memo).text, u"-"_s);
+        QCOMPARE(cellText(screen->table(), 0, Purchases::IssueType), u"미발행"_s);
+        QCOMPARE(cellText(screen->table(), 0, Purchases::PartnerName), u"한빛상사"_s);
+        QCOMPARE(cellText(screen->table(), 0, Purchases::Memo), u"-"_s);
         const QList<InvoiceItem> items = DbHelper::getItems(*created.id).result();
         QCOMPARE(items.size(), 2);
         QCOMPARE(items.at(0).item_name, u"복사지"_s);
         QCOMPARE(items.at(1).item_name, QString()); // an empty name is stored as it is
-        QCOMPARE(stored(u"매입"_s, u"미발행"_s).size(), 1);
+        QCOMPARE(storedInvoices(u"매입"_s, u"미발행"_s).size(), 1);
     }
 };
 

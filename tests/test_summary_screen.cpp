@@ -1,6 +1,7 @@
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "screens/summary_screen.h"
+#include "support/test_support.h"
 #include "widgets/card.h"
 #include "widgets/data_table.h"
 
@@ -8,14 +9,13 @@
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace TestSupport;
 
 namespace {
 enum Column { Name, BusinessNo, Count, Supply, Tax, Grand };
@@ -26,55 +26,6 @@ const QString year = QString::number(QDate::currentDate().year());
 QString day(const QString& monthDay)
 {
     return year + u"-"_s + monthDay;
-}
-
-struct Seed {
-    QString date;
-    qint64 supply;
-    std::optional<qint64> partner = {};
-    QString type = u"과세"_s;
-    QString direction = u"매출"_s;
-    QString issueType = u"종이"_s; // "미발행" leaves it not issued
-};
-
-qint64 addInvoice(const Seed& s)
-{
-    Invoice inv;
-    inv.invoice_date = s.date;
-    inv.type = s.type;
-    inv.direction = s.direction;
-    inv.partner_id = s.partner;
-    InvoiceItem item;
-    item.item_name = u"품목"_s;
-    item.quantity = s.supply < 0 ? -1 : 1;
-    item.unit_price = qAbs(s.supply);
-    item.supply_amount = s.supply;
-    item.tax_amount = s.type == u"과세"_s ? s.supply / 10 : 0;
-    const qint64 id = DbHelper::insertInvoice(inv, {item}).result();
-    if (s.issueType != u"미발행"_s)
-        DbHelper::issueInvoice(id, s.issueType, {}).waitForFinished();
-    return id;
-}
-
-qint64 addPartner(const QString& name, const QString& businessNo = {})
-{
-    Partner p;
-    p.name = name;
-    p.business_no = businessNo;
-    return DbHelper::insertPartner(p).result();
-}
-
-QString cellText(DataTable* table, int row, int column)
-{
-    return table->tableModel()->cell(row, column).text;
-}
-
-QStringList rowTexts(DataTable* table, int row)
-{
-    QStringList texts;
-    for (int c = 0; c < table->tableModel()->columnCount(); ++c)
-        texts << cellText(table, row, c);
-    return texts;
 }
 
 QStringList cardTexts(SummaryScreen* screen)
@@ -93,28 +44,12 @@ QString caption(const QString& from, const QString& to, const QString& title)
 
 class TestSummaryScreen : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-
-    void clearData()
-    {
-        const QString from = u"2000-01-01"_s, to = u"2100-01-01"_s;
-        for (const QString& direction : {u"매출"_s, u"매입"_s}) {
-            for (const Invoice& inv : DbHelper::getInvoices(direction, u"전체"_s, from, to).result())
-                DbHelper::deleteInvoice(*inv.id).waitForFinished();
-        }
-        for (const Partner& p : DbHelper::getPartners().result())
-            DbHelper::deletePartner(*p.id).waitForFinished();
-    }
+    FreshDocumentsDir m_documents;
 
     // Opens the screen and waits for its first load; nullptr when it never comes.
     SummaryScreen* openScreen(QWidget& host, QSignalSpy*& spy)
     {
-        auto* screen = new SummaryScreen(&host);
-        spy = new QSignalSpy(screen, &SummaryScreen::loaded);
-        spy->setParent(screen);
-        host.resize(1200, 760);
-        host.show();
-        return QTest::qWaitFor([&] { return spy->count() == 1; }) ? screen : nullptr;
+        return openScreenAndWaitForLoad<SummaryScreen>(host, spy, {1200, 760});
     }
 
     QComboBox* combo(SummaryScreen* screen, const QString& name)
@@ -126,17 +61,20 @@ class TestSummaryScreen : public QObject {
     bool search(SummaryScreen* screen, QSignalSpy* spy)
     {
         const qsizetype before = spy->count();
-        QTest::mouseClick(screen->findChild<QPushButton*>(u"searchButton"_s), Qt::LeftButton);
+        clickButton(screen, u"searchButton"_s);
         return QTest::qWaitFor([&] { return spy->count() == before + 1; });
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        qputenv("QUORVAN_DOCUMENTS_DIR", m_dir.path().toUtf8());
+        QVERIFY(m_documents.use());
     }
-    void init() { clearData(); }
+    void init()
+    {
+        deleteAllInvoices();
+        deleteAllPartners();
+    }
 
     void yearOptions_data()
     {
@@ -166,15 +104,24 @@ private slots:
     {
         const qint64 alpha = addPartner(u"가나상사"_s, u"111-11-11111"_s);
         const qint64 beta = addPartner(u"다라물산"_s);
-        addInvoice({day(u"01-01"_s), 100000, alpha});
-        addInvoice({day(u"03-31"_s), 50000, alpha, u"영세"_s, u"매출"_s, u"전자"_s});
-        addInvoice({day(u"02-10"_s), 30000, beta});
+        addInvoice({.date = day(u"01-01"_s), .supply = 100000, .partner = alpha, .issueType = u"종이"_s});
+        addInvoice(
+            {.date = day(u"03-31"_s), .supply = 50000, .partner = alpha, .type = u"영세"_s, .issueType = u"전자"_s});
+        addInvoice({.date = day(u"02-10"_s), .supply = 30000, .partner = beta, .issueType = u"종이"_s});
         // None of these count: exempt, purchase, not issued, next quarter, last year.
-        addInvoice({day(u"02-10"_s), 7000, alpha, u"면세"_s});
-        addInvoice({day(u"02-10"_s), 7000, alpha, u"과세"_s, u"매입"_s});
-        addInvoice({day(u"02-10"_s), 7000, alpha, u"과세"_s, u"매출"_s, u"미발행"_s});
-        addInvoice({day(u"04-01"_s), 7000, alpha});
-        addInvoice({QString::number(year.toInt() - 1) + u"-02-10"_s, 7000, alpha});
+        addInvoice(
+            {.date = day(u"02-10"_s), .supply = 7000, .partner = alpha, .type = u"면세"_s, .issueType = u"종이"_s});
+        addInvoice({.date = day(u"02-10"_s),
+                    .supply = 7000,
+                    .partner = alpha,
+                    .direction = u"매입"_s,
+                    .issueType = u"종이"_s});
+        addInvoice({.date = day(u"02-10"_s), .supply = 7000, .partner = alpha, .issueType = u"미발행"_s});
+        addInvoice({.date = day(u"04-01"_s), .supply = 7000, .partner = alpha, .issueType = u"종이"_s});
+        addInvoice({.date = QString::number(year.toInt() - 1) + u"-02-10"_s,
+                    .supply = 7000,
+                    .partner = alpha,
+                    .issueType = u"종이"_s});
 
         QWidget host;
         QSignalSpy* spy = nullptr;
@@ -241,11 +188,15 @@ private slots:
                                   u"07-01"_s, u"09-30"_s, u"10-01"_s, u"12-31"_s};
         qint64 supplyOfDay = 1;
         for (int i = 0; i < days.size(); ++i) {
-            addInvoice({day(days.at(i)), supplyOfDay});
+            addInvoice({.date = day(days.at(i)), .supply = supplyOfDay, .issueType = u"종이"_s});
             supplyOfDay *= i % 2 == 0 ? 2 : 5;
         }
-        addInvoice({day(u"05-15"_s), 40000, {}, u"면세"_s, u"매입"_s});
-        addInvoice({day(u"05-15"_s), 900000, {}, u"과세"_s, u"매입"_s});
+        addInvoice({.date = day(u"05-15"_s),
+                    .supply = 40000,
+                    .type = u"면세"_s,
+                    .direction = u"매입"_s,
+                    .issueType = u"종이"_s});
+        addInvoice({.date = day(u"05-15"_s), .supply = 900000, .direction = u"매입"_s, .issueType = u"종이"_s});
 
         QWidget host;
         QSignalSpy* spy = nullptr;
@@ -267,8 +218,13 @@ private slots:
 
     void choosingChangesCaptionAndTitleButNotRows()
     {
-        addInvoice({day(u"02-01"_s), 10000, addPartner(u"과세처"_s)});
-        addInvoice({day(u"02-01"_s), 20000, addPartner(u"면세처"_s), u"면세"_s});
+        addInvoice(
+            {.date = day(u"02-01"_s), .supply = 10000, .partner = addPartner(u"과세처"_s), .issueType = u"종이"_s});
+        addInvoice({.date = day(u"02-01"_s),
+                    .supply = 20000,
+                    .partner = addPartner(u"면세처"_s),
+                    .type = u"면세"_s,
+                    .issueType = u"종이"_s});
 
         QWidget host;
         QSignalSpy* spy = nullptr;
@@ -296,11 +252,14 @@ private slots:
     void partnerlessCorrectionsAndNotIssued()
     {
         const qint64 partner = addPartner(u"가나상사"_s);
-        addInvoice({day(u"01-10"_s), 100000, partner});
-        addInvoice({day(u"02-10"_s), -40000, partner, u"과세"_s, u"매출"_s, u"전자"_s}); // an issued correction
-        addInvoice({day(u"02-11"_s), -99000, partner, u"과세"_s, u"매출"_s, u"미발행"_s});
-        addInvoice({day(u"01-20"_s), 5000, {}});
-        addInvoice({day(u"03-20"_s), 6000, {}, u"영세"_s});
+        addInvoice({.date = day(u"01-10"_s), .supply = 100000, .partner = partner, .issueType = u"종이"_s});
+        addInvoice({.date = day(u"02-10"_s),
+                    .supply = -40000,
+                    .partner = partner,
+                    .issueType = u"전자"_s}); // an issued correction
+        addInvoice({.date = day(u"02-11"_s), .supply = -99000, .partner = partner, .issueType = u"미발행"_s});
+        addInvoice({.date = day(u"01-20"_s), .supply = 5000, .issueType = u"종이"_s});
+        addInvoice({.date = day(u"03-20"_s), .supply = 6000, .type = u"영세"_s, .issueType = u"종이"_s});
 
         QWidget host;
         QSignalSpy* spy = nullptr;
@@ -320,7 +279,7 @@ private slots:
 
     void withoutRowsPlaceholderAndNoCards()
     {
-        addInvoice({day(u"02-10"_s), 7000, {}, u"과세"_s, u"매출"_s, u"미발행"_s});
+        addInvoice({.date = day(u"02-10"_s), .supply = 7000, .issueType = u"미발행"_s});
         QWidget host;
         QSignalSpy* spy = nullptr;
         auto* screen = openScreen(host, spy);

@@ -1,0 +1,176 @@
+#include "support/test_support.h"
+
+#include "db/db_helper.h"
+#include "db/db_worker.h"
+#include "db/sql.h"
+#include "widgets/data_table.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace TestSupport {
+
+void setDocumentsDir(const QString& dir)
+{
+    qputenv("QUORVAN_DOCUMENTS_DIR", QFile::encodeName(dir));
+}
+
+bool FreshDocumentsDir::use()
+{
+    if (!m_dir.isValid())
+        return false;
+    setDocumentsDir(m_dir.path());
+    return true;
+}
+
+QString FreshDocumentsDir::filePath(const QString& name) const
+{
+    return m_dir.filePath(name);
+}
+
+void execSql(const QString& sql, const QVariantList& args)
+{
+    wait(DbWorker::run([=](QSqlDatabase& db) { Sql::exec(db, sql, args); }));
+}
+
+QList<QVariantMap> selectSql(const QString& sql, const QVariantList& args)
+{
+    return wait(DbWorker::run([=](QSqlDatabase& db) { return Sql::select(db, sql, args); }));
+}
+
+qint64 countRows(const QString& table)
+{
+    return selectSql(u"SELECT COUNT(*) AS n FROM "_s + table).first().value(u"n"_s).toLongLong();
+}
+
+void refuseWrites(const QString& event)
+{
+    execSql(u"CREATE TEMP TRIGGER fail_write "_s + event + u" BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+}
+
+void allowWrites()
+{
+    execSql(u"DROP TRIGGER IF EXISTS fail_write"_s);
+}
+
+QString yesterday()
+{
+    return fmtDate(QDate::currentDate().addDays(-1));
+}
+
+qint64 addInvoice(const InvoiceSeed& seed)
+{
+    Invoice invoice;
+    invoice.invoice_date = seed.date;
+    invoice.type = seed.type;
+    invoice.direction = seed.direction;
+    invoice.partner_id = seed.partner;
+    invoice.memo = seed.memo;
+    InvoiceItem item;
+    item.item_name = u"품목"_s;
+    item.quantity = seed.supply < 0 ? -1 : 1;
+    item.unit_price = std::abs(seed.supply);
+    item.supply_amount = seed.supply;
+    item.tax_amount = seed.type == u"과세"_s ? seed.supply / 10 : 0;
+    const qint64 id = wait(DbHelper::insertInvoice(invoice, {item}));
+    if (seed.issueType != u"미발행"_s)
+        wait(DbHelper::issueInvoice(id, seed.issueType, seed.approvalNo));
+    return id;
+}
+
+qint64 addPartner(const QString& name, const QString& businessNo)
+{
+    Partner partner;
+    partner.name = name;
+    partner.business_no = businessNo;
+    return addPartner(partner);
+}
+
+qint64 addPartner(const Partner& partner)
+{
+    return wait(DbHelper::insertPartner(partner));
+}
+
+QList<Invoice> storedInvoices(const QString& direction, const QString& issueFilter)
+{
+    return wait(DbHelper::getInvoices(direction, issueFilter, u"2000-01-01"_s, u"2100-01-01"_s));
+}
+
+void deleteAllInvoices()
+{
+    for (const QString& direction : {u"매출"_s, u"매입"_s}) {
+        for (const Invoice& invoice : storedInvoices(direction))
+            wait(DbHelper::deleteInvoice(*invoice.id));
+    }
+}
+
+void deleteAllPartners()
+{
+    for (const Partner& partner : wait(DbHelper::getPartners()))
+        wait(DbHelper::deletePartner(*partner.id));
+}
+
+void typeInto(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(field, &commit);
+}
+
+void clickButton(QWidget* parent, const QString& objectName)
+{
+    QTest::mouseClick(parent->findChild<QPushButton*>(objectName), Qt::LeftButton);
+}
+
+bool clickAction(DataTable* table, int row, int column, const QString& action)
+{
+    const QPoint pos = table->actionCenter(row, column, action);
+    if (pos.x() < 0)
+        return false;
+    // The buttons are painted, not widgets: the click goes to the viewport.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, pos);
+    return true;
+}
+
+QString cellText(DataTable* table, int row, int column)
+{
+    return table->tableModel()->cell(row, column).text;
+}
+
+QStringList rowTexts(DataTable* table, int row, int columnCount)
+{
+    if (columnCount < 0)
+        columnCount = table->tableModel()->columnCount();
+    QStringList texts;
+    for (int column = 0; column < columnCount; ++column)
+        texts << cellText(table, row, column);
+    return texts;
+}
+
+QStringList actionsOf(DataTable* table, int row, int column)
+{
+    QStringList texts;
+    for (const CellAction& action : table->tableModel()->cell(row, column).actions)
+        texts << action.text;
+    return texts;
+}
+
+void showInWindow(QWidget& window, QWidget* screen, QSize size)
+{
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(screen);
+    window.resize(size);
+    window.show();
+}
+
+} // namespace TestSupport

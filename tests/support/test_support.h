@@ -1,0 +1,131 @@
+// Helpers shared by the test executables: a documents folder of their own, the database worker, seeded
+// records, and driving screens the way a user would.
+#pragma once
+
+#include "core/models.h"
+#include "core/utils.h"
+
+#include <QFuture>
+#include <QSignalSpy>
+#include <QSize>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <optional>
+#include <type_traits>
+
+class DataTable;
+class QLineEdit;
+
+namespace TestSupport {
+using namespace Qt::Literals::StringLiterals;
+
+// --- documents folder ---
+
+// Points the application's documents folder, and so its database, at dir.
+void setDocumentsDir(const QString& dir);
+
+// A documents folder for one test executable, removed with it, so no run reads another run's database.
+class FreshDocumentsDir {
+public:
+    // Puts the folder in use; false when it could not be made.
+    [[nodiscard]] bool use();
+    QString filePath(const QString& name) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// --- database ---
+
+// Blocks until the work is done and gives its result; what the work threw is thrown here.
+template <typename T>
+T wait(QFuture<T> future)
+{
+    if constexpr (std::is_void_v<T>)
+        future.waitForFinished();
+    else
+        return future.result();
+}
+
+// Raw SQL on the worker, for fixtures and for looking at what was stored.
+void execSql(const QString& sql, const QVariantList& args = {});
+QList<QVariantMap> selectSql(const QString& sql, const QVariantList& args = {});
+qint64 countRows(const QString& table);
+
+// Makes the worker's writes that a trigger event names ("BEFORE INSERT ON invoice_items") fail with DbError,
+// for checking that a failed write leaves nothing behind; allowWrites() lifts it and is harmless otherwise.
+void refuseWrites(const QString& event);
+void allowWrites();
+
+QString yesterday();
+
+// An invoice of one item, stored through DbHelper. The tax is a tenth of the supply for "과세" and nothing
+// otherwise; a negative supply gives a negative quantity. Seeds name only the fields they need, in this order;
+// every field has an initializer so that leaving one out draws no warning.
+struct InvoiceSeed {
+    QString date = today();
+    qint64 supply = 0;
+    std::optional<qint64> partner = {};
+    QString type = u"과세"_s;
+    QString direction = u"매출"_s;
+    QString issueType = u"미발행"_s; // anything else is issued after storing
+    QString approvalNo = {};
+    QString memo = {};
+};
+
+qint64 addInvoice(const InvoiceSeed& seed);
+qint64 addPartner(const QString& name, const QString& businessNo = {});
+qint64 addPartner(const Partner& partner);
+
+// Invoices of one direction on any date.
+QList<Invoice> storedInvoices(const QString& direction, const QString& issueFilter = u"전체"_s);
+void deleteAllInvoices();
+void deleteAllPartners();
+
+// --- screens ---
+
+// Replaces the field's text the way Korean arrives: through the input method, as committed text.
+void typeInto(QLineEdit* field, const QString& text);
+
+// Clicks the push button with that object name among parent's children.
+void clickButton(QWidget* parent, const QString& objectName);
+
+// Clicks a painted action button of a cell; false when the cell shows no such action.
+[[nodiscard]] bool clickAction(DataTable* table, int row, int column, const QString& action);
+
+QString cellText(DataTable* table, int row, int column);
+// The texts of the first columnCount cells of a row; of every cell when columnCount is negative.
+QStringList rowTexts(DataTable* table, int row, int columnCount = -1);
+QStringList actionsOf(DataTable* table, int row, int column);
+
+// Lays the screen out to fill window, gives the window a fixed size and shows it.
+void showInWindow(QWidget& window, QWidget* screen, QSize size);
+
+// The child once it exists and is visible, as a dialog opened by a click is; nullptr when it never shows.
+template <typename T>
+T* waitForChild(QObject* parent, const QString& name = {})
+{
+    T* child = nullptr;
+    (void)QTest::qWaitFor([&] {
+        child = parent->findChild<T*>(name);
+        return child && qobject_cast<QWidget*>(child)->isVisible();
+    });
+    return child;
+}
+
+// Shows a new Screen in window and waits for its first load; nullptr when it never comes. The spy counts the
+// screen's loads and goes with the screen.
+template <typename Screen>
+Screen* openScreenAndWaitForLoad(QWidget& window, QSignalSpy*& loaded, QSize size)
+{
+    auto* screen = new Screen(&window);
+    loaded = new QSignalSpy(screen, &Screen::loaded);
+    loaded->setParent(screen);
+    showInWindow(window, screen, size);
+    return QTest::qWaitFor([&] { return loaded->count() == 1; }) ? screen : nullptr;
+}
+} // namespace TestSupport
