@@ -43,7 +43,8 @@ private slots:
 
     void freshScreenListsThisMonthsUnissuedSales()
     {
-        const QString lastMonth = fmtDate(QDate::currentDate().addMonths(-1).addDays(-QDate::currentDate().day() + 1));
+        // The last day of the previous month: just outside the default period.
+        const QString lastMonth = fmtDate(QDate::currentDate().addDays(-QDate::currentDate().day()));
         const qint64 partner = addPartner(u"네오상사"_s, u"123-45-67890"_s);
         addInvoice({.date = today(), .supply = 1000000, .partner = partner, .direction = u"매출"_s});
         addInvoice({.date = monthStart(), .supply = 500000, .direction = u"매출"_s});
