@@ -4,6 +4,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/data_table.h"
 #include "widgets/date_box.h"
+#include "widgets/flow_layout.h"
 #include "widgets/snackbar.h"
 #include "widgets/suggestion_field.h"
 #include "widgets/switch.h"
@@ -126,6 +127,9 @@ private slots:
     void suggestionEnterWithoutHighlight();
     void suggestionPopupSize();
     void suggestionEntryHeights();
+
+    void flowLayoutWraps();
+    void placeholderSpansTheRow();
 };
 
 void TestWidgets::initTestCase()
@@ -807,6 +811,43 @@ void TestWidgets::suggestionEntryHeights()
     const int one = delegate.sizeHint(option, model.index(0, 0)).height();
     const int two = delegate.sizeHint(option, model.index(1, 0)).height();
     QVERIFY(two > one);
+}
+
+void TestWidgets::flowLayoutWraps()
+{
+    QWidget host;
+    auto* flow = new FlowLayout(&host, 10);
+    flow->setContentsMargins(0, 0, 0, 0);
+    QList<QWidget*> boxes;
+    for (int i = 0; i < 3; ++i) {
+        auto* box = new QWidget(&host);
+        box->setFixedSize(100, i == 2 ? 40 : 20);
+        flow->addWidget(box);
+        boxes << box;
+    }
+    // Wide enough: one line, each box on the line's bottom edge.
+    flow->setGeometry(QRect(0, 0, 400, flow->heightForWidth(400)));
+    QCOMPARE(flow->heightForWidth(400), 40);
+    QCOMPARE(boxes.at(0)->geometry(), QRect(0, 20, 100, 20));
+    QCOMPARE(boxes.at(1)->geometry(), QRect(110, 20, 100, 20));
+    QCOMPARE(boxes.at(2)->geometry(), QRect(220, 0, 100, 40));
+    // Too narrow for the third: it moves to a second line.
+    flow->setGeometry(QRect(0, 0, 250, flow->heightForWidth(250)));
+    QCOMPARE(flow->heightForWidth(250), 20 + 10 + 40);
+    QCOMPARE(boxes.at(2)->geometry(), QRect(0, 30, 100, 40));
+    // Narrower than one box: every box on its own line, none dropped.
+    QCOMPARE(flow->heightForWidth(50), 20 + 10 + 20 + 10 + 40);
+}
+
+void TestWidgets::placeholderSpansTheRow()
+{
+    DataTable table;
+    table.setColumns({{u"a"_s}, {u"b"_s}, {u"c"_s}});
+    table.setPlaceholder(u"조회된 내역이 없습니다."_s);
+    table.setRows(0, {});
+    QCOMPARE(table.columnSpan(0, 0), 3);
+    table.setRows(1, [](int, int) { return Cell(u"x"_s); });
+    QCOMPARE(table.columnSpan(0, 0), 1);
 }
 
 QTEST_MAIN(TestWidgets)

@@ -6,6 +6,7 @@
 #include "screens/invoice_cells.h"
 #include "widgets/card.h"
 #include "widgets/dialog_parts.h"
+#include "widgets/flow_layout.h"
 #include "widgets/data_table.h"
 #include "widgets/screen_header.h"
 
@@ -105,7 +106,7 @@ Cell totalsCell(const SummaryTotals& t, int column)
 }
 
 // A labelled drop-down of the filter line.
-QComboBox* addChoice(QHBoxLayout* row, const QString& label, const QStringList& options, const QString& current,
+QComboBox* addChoice(QLayout* row, const QString& label, const QStringList& options, const QString& current,
                      int width, const QString& objectName)
 {
     auto* combo = new QComboBox(row->parentWidget());
@@ -143,9 +144,9 @@ SummaryScreen::SummaryScreen(QWidget* parent)
     auto* filter = new QFrame(this);
     filter->setObjectName(u"summaryFilterFrame"_s);
     filter->setStyleSheet(u"QFrame#summaryFilterFrame { background: #F0F0F0; }"_s);
-    auto* filterRow = new QHBoxLayout(filter);
+    // The controls wrap onto a second line when the work area is narrow (AI panel open).
+    auto* filterRow = new FlowLayout(filter, 12);
     filterRow->setContentsMargins(24, 10, 24, 12);
-    filterRow->setSpacing(12);
 
     QStringList periodNames;
     for (const Period& p : periods)
@@ -171,8 +172,7 @@ SummaryScreen::SummaryScreen(QWidget* parent)
     auto* search = makeButton(u"조회"_s, u"filled"_s, filter);
     search->setObjectName(u"searchButton"_s);
     connect(search, &QPushButton::clicked, this, [this] { load(); });
-    filterRow->addWidget(search, 0, Qt::AlignBottom);
-    filterRow->addStretch(1);
+    filterRow->addWidget(search);
     layout->addWidget(filter);
 
     auto* captionBand = new QFrame(this);
@@ -183,6 +183,7 @@ SummaryScreen::SummaryScreen(QWidget* parent)
     m_caption = new QLabel(captionBand);
     m_caption->setObjectName(u"periodCaptionLabel"_s);
     m_caption->setStyleSheet(u"color: #607D8B; font-size: 12px;"_s);
+    m_caption->setWordWrap(true);
     captionRow->addWidget(m_caption);
     layout->addWidget(captionBand);
 

@@ -238,6 +238,12 @@ DataTable::DataTable(QWidget* parent) : QTableView(parent), m_model(new DataTabl
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumHeight(40);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The placeholder text may use the whole row, so a narrow first column does not cut it.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        clearSpans();
+        if (m_model->isPlaceholderShown() && m_model->columnCount() > 1)
+            setSpan(0, 0, 1, m_model->columnCount());
+    });
 }
 
 void DataTable::setColumns(const QList<DataColumn>& columns)
