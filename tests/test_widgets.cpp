@@ -77,6 +77,18 @@ void pressInto(SuggestionField* field, Qt::Key key)
 }
 
 // A shown and active top-level window, so that focus and popups behave as on a desktop.
+void showActive(QWidget& window);
+
+// A date box reading 2024-03-05, laid out in a shown window, ready to be clicked.
+DateBox* showDateBox(QWidget& window)
+{
+    auto* layout = new QVBoxLayout(&window);
+    auto* box = new DateBox(u"2024-03-05"_s, &window);
+    layout->addWidget(box);
+    showActive(window);
+    return box;
+}
+
 void showActive(QWidget& window)
 {
     window.show();
@@ -433,10 +445,7 @@ void TestWidgets::datePickerPick()
 {
     QFETCH(bool, byEnter);
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* box = new DateBox(u"2024-03-05"_s, &window);
-    layout->addWidget(box);
-    showActive(window);
+    DateBox* box = showDateBox(window);
     QSignalSpy spy(box, &DateBox::datePicked);
     QTest::mouseClick(box, Qt::LeftButton);
     auto* dialog = box->findChild<DatePickerDialog*>();
@@ -467,10 +476,7 @@ void TestWidgets::datePickerCancel()
 {
     QFETCH(bool, byEscape);
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* box = new DateBox(u"2024-03-05"_s, &window);
-    layout->addWidget(box);
-    showActive(window);
+    DateBox* box = showDateBox(window);
     QSignalSpy spy(box, &DateBox::datePicked);
     QTest::mouseClick(box, Qt::LeftButton);
     auto* dialog = box->findChild<DatePickerDialog*>();
