@@ -1,6 +1,7 @@
-# The two commands of the README: `make run` and `make test`. Both set everything up first.
+# For developers who have make; ./run.sh and ./test.sh install it along with everything else.
 BUILD_DIR ?= build
 JOBS ?= 2
+export BUILD_DIR JOBS
 
 .PHONY: setup build run test bench clean
 
@@ -8,16 +9,18 @@ setup:
 	@scripts/setup.sh
 
 build: setup
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@scripts/configure.sh $(BUILD_DIR)
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	@scripts/run.sh $(BUILD_DIR)/quorvan
+run: setup
+	@scripts/run.sh
 
 test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: setup
+	@scripts/configure.sh $(BUILD_DIR)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quorvan_bench
 	@$(BUILD_DIR)/bench/quorvan_bench
 
 clean:

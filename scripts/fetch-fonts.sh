@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fetches Noto Sans KR (regular and bold) from the npm registry and installs the two files,
-# checked by SHA-256, into the given folder. A failed fetch is a warning: the application
-# then falls back to the system's fonts.
+# checked by SHA-256, into the given folder. A failed fetch is a warning, retried on the next run:
+# the window then uses the system's Hangul font, but printing needs these files.
 set -uo pipefail
 dest="$1"
 pkg="@expo-google-fonts/noto-sans-kr@0.4.3"
@@ -19,11 +19,22 @@ for name in "${!files[@]}"; do
 done
 ((need)) || exit 0
 
+warn() {
+    echo "경고 / warning: $1" >&2
+    echo "  화면은 시스템 한글 글꼴로 표시되지만, 인쇄는 이 글꼴 파일이 있어야 합니다(없으면 \"인쇄 오류\")." \
+         "다음 실행 때 다시 받습니다." >&2
+    echo "  The window uses the system's Hangul font, but printing needs these font files (until then it" \
+         "fails with \"인쇄 오류\"). The next run tries again." >&2
+}
+
 mkdir -p "$dest"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-if ! (cd "$tmp" && npm pack --silent "$pkg" >/dev/null 2>&1 && tar -xzf ./*.tgz); then
-    echo "경고 / warning: could not fetch $pkg; the application will use the system fonts." >&2
+echo "글꼴 받는 중 / fetching the typeface: $pkg"
+if ! (cd "$tmp" && timeout 90 npm pack --silent --fetch-timeout=20000 --fetch-retries=1 "$pkg" >/dev/null 2>npm.err &&
+      tar -xzf ./*.tgz); then
+    [[ -s "$tmp/npm.err" ]] && sed 's/^/  npm: /' "$tmp/npm.err" >&2
+    warn "could not fetch $pkg"
     exit 0
 fi
 for name in "${!files[@]}"; do
@@ -31,6 +42,6 @@ for name in "${!files[@]}"; do
     if sha_ok "$tmp/package/$src" "$sum"; then
         cp "$tmp/package/$src" "$dest/$name"
     else
-        echo "경고 / warning: $src does not match its SHA-256; not installed." >&2
+        warn "$src does not match its SHA-256; not installed"
     fi
 done

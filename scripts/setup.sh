@@ -1,32 +1,40 @@
 #!/usr/bin/env bash
-# Installs what the build needs on Debian 12 and fetches the print typeface.
-# Quick when everything is already in place.
+# Installs what the build needs on Debian 12 or 13 and fetches the print typeface.
+# Quick when everything is already in place. Nothing is built here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make ninja-build pkg-config
           qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qcoro-qt6-dev
           qt6-httpserver-dev qt6-websockets-dev libbenchmark-dev
-          npm ca-certificates xvfb xauth)
+          npm ca-certificates xvfb xauth fonts-nanum poppler-utils)
 
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        # npm may come from elsewhere (nodesource, nvm); only install Debian's when there is none.
+        if [[ $p == npm ]] && command -v npm >/dev/null 2>&1; then continue; fi
         missing+=("$p")
     fi
 done
-# npm may come from elsewhere (nodesource, nvm); only install Debian's when there is none.
-if command -v npm >/dev/null 2>&1; then
-    missing=("${missing[@]/npm}")
-fi
-read -ra missing <<<"${missing[*]}"
 
 if ((${#missing[@]})); then
     echo "설치 중 / installing: ${missing[*]}"
-    sudo=""
-    if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-    $sudo apt-get update -q
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+    apt_line="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}"
+    if [[ $(id -u) -eq 0 ]]; then
+        as_root=()
+    elif command -v sudo >/dev/null 2>&1 && { sudo -n true 2>/dev/null || { : </dev/tty; } 2>/dev/null; }; then
+        # sudo drops the environment: hand the front end to apt explicitly.
+        as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
+    else
+        echo "필요한 패키지를 설치할 권한이 없습니다. root로 다음 명령을 실행한 뒤 다시 시도하십시오 /" \
+             "Missing packages and no way to install them; run this as root, then try again:" >&2
+        echo "  $apt_line" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${as_root[@]}" apt-get update -q
+    "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 scripts/fetch-fonts.sh "${BUILD_DIR:-build}/fonts"

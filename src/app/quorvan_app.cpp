@@ -28,11 +28,10 @@ void QuorvanApp::applyLook(QApplication& app)
         if (id >= 0 && family.isEmpty())
             family = QFontDatabase::applicationFontFamilies(id).value(0);
     }
-    if (!family.isEmpty()) {
-        QFont font(family);
-        font.setPixelSize(13);
-        app.setFont(font);
-    }
+    // Without the bundled files the system's Hangul font takes over, at the same size.
+    QFont font = family.isEmpty() ? app.font() : QFont(family);
+    font.setPixelSize(13);
+    app.setFont(font);
     Theme::apply(app);
 }
 

@@ -124,7 +124,8 @@ Screen* openScreenAndWaitForLoad(QWidget& window, QSignalSpy*& loaded, QSize siz
 {
     auto* screen = new Screen(&window);
     loaded = new QSignalSpy(screen, &Screen::loaded);
-    loaded->setParent(screen);
+    // QSignalSpy is no QObject from Qt 6.8 on, so it cannot be the screen's child.
+    QObject::connect(screen, &QObject::destroyed, [spy = loaded] { delete spy; });
     showInWindow(window, screen, size);
     return QTest::qWaitFor([&] { return loaded->count() == 1; }) ? screen : nullptr;
 }
