@@ -19,7 +19,6 @@ for p in "${packages[@]}"; do
 done
 
 if ((${#missing[@]})); then
-    echo "설치 중 / installing: ${missing[*]}"
     apt_line="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}"
     if [[ $(id -u) -eq 0 ]]; then
         as_root=()
@@ -32,6 +31,7 @@ if ((${#missing[@]})); then
         echo "  $apt_line" >&2
         exit 1
     fi
+    echo "설치 중 / installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     "${as_root[@]}" apt-get update -q
     "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
