@@ -1,0 +1,23 @@
+#include "core/paths.h"
+
+#include "core/errors.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+using namespace Qt::Literals::StringLiterals;
+
+QString Paths::documentsDir()
+{
+    QString documents = qEnvironmentVariable("QUORVAN_DOCUMENTS_DIR");
+    if (documents.isEmpty())
+        documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        throw AppError(u"문서 폴더를 찾을 수 없습니다"_s);
+    return documents;
+}
+
+QString Paths::applicationDir()
+{
+    return QCoreApplication::applicationDirPath();
+}

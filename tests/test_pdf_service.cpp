@@ -1,0 +1,291 @@
+// Printed documents: the PDF is read back with pdftotext and checked for the texts that matter.
+#include "core/errors.h"
+#include "core/paths.h"
+#include "services/pdf_service.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+CompanyInfo company()
+{
+    CompanyInfo c;
+    c.company_name = u"한빛상사"_s;
+    c.rep_name = u"김대표"_s;
+    c.business_no = u"123-45-67890"_s;
+    c.address = u"서울시 중구 세종대로 1"_s;
+    c.current_address = u"부산시 해운대구 2"_s;
+    c.phone = u"02-123-4567"_s;
+    c.biz_type = u"도소매"_s;
+    c.biz_item = u"컴퓨터"_s;
+    return c;
+}
+
+Document document(const QString& type, const QString& date = u"2025-01-05"_s)
+{
+    Document d;
+    d.doc_type = type;
+    d.doc_no = u"EST-20250105-001"_s;
+    d.doc_date = date;
+    d.customer_name = u"네오테크"_s;
+    d.supply_amount = 1500000;
+    d.tax_amount = 150000;
+    d.total_amount = 1650000;
+    return d;
+}
+
+DocumentItem item(const QString& name, qint64 qty, qint64 price)
+{
+    DocumentItem i;
+    i.item_name = name;
+    i.quantity = qty;
+    i.unit_price = price;
+    i.supply_amount = qty * price;
+    i.tax_amount = qty * price / 10;
+    return i;
+}
+
+struct PdfText {
+    QString text;
+    int pages = 0;
+};
+
+// The text of the PDF as pdftotext lays it out; pages are separated by form feeds.
+PdfText readPdf(const QByteArray& pdf)
+{
+    // QUORVAN_PDF_DUMP_DIR keeps every rendered page for looking at.
+    const QString dumpDir = qEnvironmentVariable("QUORVAN_PDF_DUMP_DIR");
+    QTemporaryFile file((dumpDir.isEmpty() ? QDir::tempPath() : dumpDir) + u"/quorvan-XXXXXX.pdf"_s);
+    file.setAutoRemove(dumpDir.isEmpty());
+    if (!file.open())
+        return {};
+    file.write(pdf);
+    file.close();
+    QProcess p;
+    p.start(u"pdftotext"_s, {u"-layout"_s, file.fileName(), u"-"_s});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    PdfText result;
+    result.text = QString::fromUtf8(p.readAllStandardOutput());
+    result.pages = int(result.text.count(u'\f'));
+    return result;
+}
+
+// Spaces inside the spaced-out Korean labels vary with the extraction; compare without them.
+QString squeezed(const QString& text)
+{
+    QString s = text;
+    s.remove(QRegularExpression(u"\\s+"_s));
+    return s;
+}
+} // namespace
+
+class TestPdfService : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty(), "pdftotext (poppler-utils) is missing");
+        QVERIFY(m_docs.use());
+    }
+
+    void generalLayout_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("withCompany");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("quotation with supplier")
+            << u"견적서"_s << true << QStringList{u"견적서"_s,
+                                                  u"문서번호: EST-"_s,
+                                                  u"| 날짜: 2025-01-05"_s,
+                                                  u"[ 공급자 ]"_s,
+                                                  u"[ 공급받는자 ]"_s,
+                                                  u"상호: 한빛상사"_s,
+                                                  u"대표자: 김대표"_s,
+                                                  u"주소: 서울시 중구 세종대로 1"_s,
+                                                  u"상호: 네오테크"_s,
+                                                  u"공급가액: 1,500,000원"_s,
+                                                  u"세액: 150,000원"_s,
+                                                  u"합계: 1,650,000원"_s}
+            << QStringList{u"연락처"_s, u"비고"_s};
+        // The statement still prints the registered address, not the current one.
+        QTest::newRow("statement keeps the registered address")
+            << u"거래명세표"_s << true << QStringList{u"거래명세표"_s, u"서울시 중구 세종대로 1"_s}
+            << QStringList{u"부산시"_s};
+        QTest::newRow("no company profile")
+            << u"견적서"_s << false << QStringList{u"[ 공급받는자 ]"_s, u"상호: 네오테크"_s}
+            << QStringList{u"[ 공급자 ]"_s, u"한빛상사"_s};
+    }
+
+    void generalLayout()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, withCompany);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        const QList<DocumentItem> items{item(u"노트북"_s, 1, 1500000)};
+        const PdfText pdf = readPdf(
+            PdfService::renderPdf(withCompany ? std::optional(company()) : std::nullopt, document(type), items));
+        QCOMPARE(pdf.pages, 1);
+        QString flat = pdf.text.simplified();
+        for (const QString& text : present)
+            QVERIFY2(flat.contains(text), qPrintable(text + u" missing in:\n"_s + pdf.text));
+        for (const QString& text : absent)
+            QVERIFY2(!flat.contains(text), qPrintable(text + u" should not be in:\n"_s + pdf.text));
+        // The item row: name, quantity and the three amounts.
+        QVERIFY2(flat.contains(QRegularExpression(u"노트북 +1 +1,500,000 +1,500,000 +150,000"_s)),
+                 qPrintable(pdf.text));
+    }
+
+    void customerLinesOnlyWhenGivenAndNoteAndMinus()
+    {
+        Document d = document(u"견적서"_s);
+        d.customer_contact = u"010-1111-2222"_s;
+        d.note = u"납기 1주"_s;
+        d.supply_amount = -30000;
+        d.tax_amount = -3000;
+        d.total_amount = -33000;
+        const PdfText pdf = readPdf(PdfService::renderPdf(std::nullopt, d, {item(u"반품"_s, -3, 10000)}));
+        const QString flat = pdf.text.simplified();
+        QVERIFY2(flat.contains(u"연락처: 010-1111-2222"_s), qPrintable(pdf.text));
+        QVERIFY2(!flat.contains(u"사업자번호"_s), qPrintable(pdf.text));
+        QVERIFY2(flat.contains(u"비고: 납기 1주"_s), qPrintable(pdf.text));
+        QVERIFY2(flat.contains(u"합계: -33,000원"_s), qPrintable(pdf.text));
+        QVERIFY2(flat.contains(QRegularExpression(u"반품 +-3 +10,000 +-30,000 +-3,000"_s)), qPrintable(pdf.text));
+    }
+
+    void longDocumentContinuesOnMorePages()
+    {
+        QList<DocumentItem> items;
+        for (int i = 1; i <= 60; ++i)
+            items.append(item(u"품목%1"_s.arg(i, 2, 10, QLatin1Char('0')), i, 1000));
+        Document d = document(u"견적서"_s);
+        d.note = u"마지막 비고"_s;
+        const PdfText pdf = readPdf(PdfService::renderPdf(company(), d, items));
+        QVERIFY2(pdf.pages > 1, qPrintable(pdf.text));
+        for (int i = 1; i <= 60; ++i)
+            QVERIFY2(pdf.text.contains(u"품목%1"_s.arg(i, 2, 10, QLatin1Char('0'))), qPrintable(QString::number(i)));
+        // The header row is repeated on every page, and the totals come once, after the last row.
+        QCOMPARE(pdf.text.count(u"품목명"_s), pdf.pages);
+        QCOMPARE(pdf.text.count(u"합계:"_s), 1);
+        QVERIFY(pdf.text.indexOf(u"합계:"_s) > pdf.text.indexOf(u"품목60"_s));
+        QVERIFY(pdf.text.indexOf(u"마지막 비고"_s) > pdf.text.indexOf(u"합계:"_s));
+    }
+
+    void depositReceipt_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QStringList>("dateCells");
+        QTest::newRow("full date") << u"2025-01-05"_s << QStringList{u"2025"_s, u"01"_s, u"05"_s};
+        QTest::newRow("short date leaves the cells empty") << u"2025-1-5"_s << QStringList{};
+    }
+
+    void depositReceipt()
+    {
+        QFETCH(QString, date);
+        QFETCH(QStringList, dateCells);
+        Document d = document(u"입금표"_s, date);
+        d.note = u"1월분 입금"_s;
+        const PdfText pdf = readPdf(PdfService::renderPdf(company(), d, {}));
+        QCOMPARE(pdf.pages, 1);
+        const QString flat = squeezed(pdf.text);
+        // Two copies: for the customer above, for the supplier below.
+        QCOMPARE(flat.count(u"입금표"_s), 2);
+        QVERIFY(flat.indexOf(u"(공급받는자보관용)"_s) >= 0);
+        QVERIFY(flat.indexOf(u"(공급자보관용)"_s) > flat.indexOf(u"(공급받는자보관용)"_s));
+        for (const QString& text :
+             {u"귀하"_s, u"등록번호"_s, u"123-45-67890"_s, u"한빛상사"_s, u"김대표인"_s, u"사업장주소"_s, u"도소매"_s,
+              u"컴퓨터"_s, u"작성"_s, u"공급가액"_s, u"내용"_s, u"1월분입금"_s, u"영수자:"_s, u"(인)"_s})
+            QVERIFY2(flat.count(text) == 2, qPrintable(text + u"\n"_s + pdf.text));
+        QCOMPARE(flat.count(u"합계"_s), 2);
+        // The amounts stand in the value row and again in the sum row of each copy.
+        QCOMPARE(flat.count(u"1,500,000"_s), 4);
+        QCOMPARE(flat.count(u"150,000"_s), 4);
+        QVERIFY(!flat.contains(u"EST-20250105-001"_s));
+        QVERIFY(!flat.contains(u"네오테크"_s));
+        for (const QString& cell : dateCells)
+            QVERIFY2(flat.count(cell) >= 2, qPrintable(cell + u"\n"_s + pdf.text));
+        if (dateCells.isEmpty())
+            QVERIFY2(!flat.contains(u"2025"_s), qPrintable(pdf.text));
+    }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << u"견적서"_s << u"EST-20250105-001"_s
+                               << u"견적서_EST-20250105-001_20250105_093005.pdf"_s;
+        QTest::newRow("path escape") << u"../x"_s << u"a/b\\c"_s << u"_._x_a_b_c_20250105_093005.pdf"_s;
+        QTest::newRow("reserved") << u"견적서"_s << u"a:b*c?d\"e<f>g|h\ti"_s
+                                  << u"견적서_a_b_c_d_e_f_g_h_i_20250105_093005.pdf"_s;
+    }
+
+    void fileNames()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, number);
+        QFETCH(QString, expected);
+        Document d = document(type);
+        d.doc_no = number;
+        QCOMPARE(PdfService::fileName(d, QDateTime(QDate(2025, 1, 5), QTime(9, 30, 5))), expected);
+    }
+
+    void writesIntoTheDocumentsFolderOnly()
+    {
+        Document d = document(u"../x"_s);
+        d.doc_no = u"../../escape"_s;
+        const QString path = PdfService::writePdf(std::nullopt, d, {});
+        const QFileInfo written(path);
+        QVERIFY(written.exists());
+        QCOMPARE(written.absolutePath(), QFileInfo(Paths::documentsDir()).absoluteFilePath());
+        QVERIFY(written.fileName().startsWith(u"_._x_.._.._escape_"_s));
+        QVERIFY(!readPdf([&] {
+                     QFile f(path);
+                     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                 }())
+                     .text.isEmpty());
+    }
+
+    // Printing writes the file first, then asks the system's print dialog; cancelling prints nothing.
+    void printOpensTheDialogAfterWritingTheFile()
+    {
+        const QDir folder(Paths::documentsDir());
+        const auto before = folder.entryList({u"입금표_*.pdf"_s}).size();
+        bool finished = false;
+        auto task = [](bool& done) -> QCoro::Task<> {
+            co_await PdfService::printDocument(company(), document(u"입금표"_s), {});
+            done = true;
+        }(finished);
+        QPrintDialog* dialog = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        }));
+        QCOMPARE(dialog->windowTitle(), u"입금표_EST-20250105-001"_s);
+        QCOMPARE(dialog->printer()->docName(), u"입금표_EST-20250105-001"_s);
+        QCOMPARE(folder.entryList({u"입금표_*.pdf"_s}).size(), before + 1);
+        dialog->reject();
+        QTRY_VERIFY(finished);
+    }
+
+private:
+    TestSupport::FreshDocumentsDir m_docs;
+};
+
+QTEST_MAIN(TestPdfService)
+#include "test_pdf_service.moc"
