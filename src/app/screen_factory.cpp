@@ -1,6 +1,7 @@
 #include "app/screen_factory.h"
 
 #include "app/menu.h"
+#include "screens/company_screen.h"
 #include "screens/invoices_screen.h"
 #include "screens/partners_screen.h"
 #include "screens/placeholder_screen.h"
@@ -38,5 +39,7 @@ ScreenChoice chooseScreen(int topIdx, int sideIdx, const ScreenKeys& keys)
     }
     if (group == 3)
         return {u"partners_%1"_s.arg(keys.partnersKey), [] { return new PartnersScreen; }};
+    if (group == 4 && item == 0)
+        return {position, [] { return new CompanyScreen; }};
     return {position, [=] { return placeholder(group, item); }};
 }

@@ -69,3 +69,8 @@ void ScreenHeader::setAccentBar(bool on)
 {
     m_accent->setVisible(on);
 }
+
+void ScreenHeader::addTrailingWidget(QWidget* widget)
+{
+    m_buttons->addWidget(widget);
+}

@@ -13,6 +13,8 @@ public:
     ScreenHeader(const QString& title, const QString& breadcrumb, QWidget* parent = nullptr);
     // Adds a button at the right end; kind is "filled" or "outlined".
     QPushButton* addButton(const QString& text, const QString& kind, const QString& objectName);
+    // Adds any widget at the right end, before the buttons added later.
+    void addTrailingWidget(QWidget* widget);
     // A blue bar on the left edge.
     void setAccentBar(bool on);
 

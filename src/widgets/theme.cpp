@@ -64,6 +64,20 @@ DateBox { background: white; border: 1px solid #DEE2E6; border-radius: 6px; }
 DateBox:focus { border-color: #0D6EFD; }
 QListView#suggestionListView { background: white; border: 1px solid #DEE2E6; border-radius: 6px; outline: none; }
 QDialog { background: white; }
+
+QLabel[role="sectionTitle"] { font-size: 14px; font-weight: bold; color: #212529; }
+QLabel[role="warningNote"] { color: #E8590C; font-size: 12px; }
+QLabel[role="greyNote"] { color: #6C757D; font-size: 12px; }
+QLabel[role="savedMark"] { color: #198754; font-weight: 600; padding-right: 8px; }
+QLabel[role="tileLabel"] { font-size: 12px; font-weight: 600; color: #495057; }
+QLabel[role="tilePrompt"] { color: #6C757D; font-size: 12px; }
+QLabel[role="tileHint"] { color: #ADB5BD; font-size: 11px; }
+QLabel[role="tileFileName"] { color: #607D8B; font-size: 11px; }
+QWidget#imageBox { background: #F1F3F5; border: 1px solid #CED4DA; border-radius: 8px; }
+QWidget#imageBox[filled="true"] { border: 1px solid #0D6EFD; }
+QPushButton#clearImageButton { background: white; color: #DC3545; border: 1px solid #DEE2E6; border-radius: 11px;
+    padding: 0; font-weight: bold; }
+QScrollArea#companyScrollArea, QWidget#companyFormContent { background: #F8F9FA; }
 )"_s);
 }
 } // namespace Theme
