@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/models.h"
+#include "widgets/confirm_dialog.h"
+
+#include <QCoroTask>
+#include <optional>
+
+class DateBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class SuggestionField;
+class Switch;
+
+// Writes a new business document of one type: customer, date, item lines and totals. The dialog only collects
+// and checks the input; the screen that opened it stores the document on saveRequested, closes the dialog with
+// accept() when the store succeeded, or calls saveFailed() so the user can try again with everything kept.
+class DocumentFormDialog : public FormDialog {
+    Q_OBJECT
+public:
+    DocumentFormDialog(const QString& docType, const std::optional<CompanyInfo>& company, QWidget* parent = nullptr);
+
+    QString docType() const { return m_docType; }
+    int rowCount() const { return int(m_rows.size()); }
+    void addRow();
+    void removeRow(int index);
+    bool isVatIncluded() const;
+    void setVatIncluded(bool on);
+    // The supplier box, or nullptr without a company profile.
+    QWidget* supplierBox() const { return m_supplierBox; }
+    QString supplierAddress() const;
+    SuggestionField* customerField() const { return m_customerName; }
+    DateBox* dateBox() const { return m_date; }
+
+    struct Totals {
+        qint64 supply = 0;
+        qint64 tax = 0;
+        qint64 grand = 0;
+        bool fits = true; // false when a line or a sum does not fit in 64 bits
+    };
+    Totals totals() const;
+
+    // Shows "필수 입력" under an empty customer name (blanks pass); true when the form may be stored.
+    bool validate();
+    // The document "저장" stores, without its number: texts trimmed, amounts from the lines.
+    Document buildDocument() const;
+    QList<DocumentItem> buildItems() const;
+
+    bool isSaving() const { return m_saving; }
+    void setSaving(bool saving);
+    // The store failed: the save button works again and every typed value stays.
+    void saveFailed(const QString& message);
+
+signals:
+    // "저장" with a valid form; the dialog now shows that it is saving.
+    void saveRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Row {
+        SuggestionField* name = nullptr;
+        QLineEdit* qty = nullptr;
+        QLineEdit* price = nullptr;
+        QLabel* supply = nullptr;
+        QLabel* tax = nullptr;
+        QToolButton* remove = nullptr;
+    };
+
+    QWidget* buildSupplierBox(QWidget* parent);
+    QWidget* buildCustomerLine(QWidget* parent);
+    QWidget* buildDocumentLine(QWidget* parent);
+    QWidget* buildItemTable(QWidget* parent);
+    QWidget* buildTotals(QWidget* parent);
+    void placeRows();
+    void render();
+    void trySave();
+    QCoro::Task<> loadSuggestions();
+    void applySuggestionSources();
+    void chooseInventoryItem(SuggestionField* field, qint64 itemId);
+    void choosePartner(qint64 partnerId);
+
+    QString m_docType;
+    std::optional<CompanyInfo> m_company;
+    QList<Partner> m_partners;
+    QList<InventoryItem> m_inventory;
+    bool m_saving = false;
+
+    QWidget* m_supplierBox = nullptr;
+    SuggestionField* m_customerName = nullptr;
+    QLabel* m_customerError = nullptr;
+    QLineEdit* m_customerBizNo = nullptr;
+    QLineEdit* m_customerContact = nullptr;
+    QLineEdit* m_customerAddress = nullptr;
+    DateBox* m_date = nullptr;
+    Switch* m_vat = nullptr;
+    QGridLayout* m_grid = nullptr;
+    QList<Row> m_rows;
+    QLabel* m_supplyTotal = nullptr;
+    QLabel* m_taxTotal = nullptr;
+    QLabel* m_grandTotal = nullptr;
+    QLineEdit* m_note = nullptr;
+    QPushButton* m_save = nullptr;
+};
