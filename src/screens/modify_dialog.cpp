@@ -1,6 +1,7 @@
 #include "screens/modify_dialog.h"
 
 #include "widgets/dialog_parts.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -9,8 +10,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-const QStringList ModifyDialog::reasons = {u"착오에 의한 이중발급"_s, u"환입"_s, u"계약의 해제"_s,
-                                           u"공급가액의 변동"_s, u"기재사항의 착오·정정"_s, u"내국신용장 사후 개설"_s};
+const QStringList ModifyDialog::reasons = {u"착오에 의한 이중발급"_s, u"환입"_s,
+                                           u"계약의 해제"_s,          u"공급가액의 변동"_s,
+                                           u"기재사항의 착오·정정"_s, u"내국신용장 사후 개설"_s};
 
 ModifyDialog::ModifyDialog(QWidget* parent) : QDialog(parent)
 {
@@ -23,7 +25,7 @@ ModifyDialog::ModifyDialog(QWidget* parent) : QDialog(parent)
     auto* note = new QLabel(u"마이너스(-) 수정세금계산서가 발행탭에 생성됩니다."_s, this);
     note->setObjectName(u"noteLabel"_s);
     note->setWordWrap(true);
-    note->setStyleSheet(u"color: #FD7E14; font-size: 12px;"_s);
+    note->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(Theme::css(Theme::Role::Note)));
     layout->addWidget(note);
 
     layout->addWidget(DialogParts::fieldLabel(u"수정 사유"_s, this));
