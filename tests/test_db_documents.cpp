@@ -119,8 +119,8 @@ void TestDbDocuments::nextDocNoCountsTodaysDocumentsOfType()
     QFETCH(QString, expected);
 
     seedDocuments(docType, today(), storedToday);
-    seedDocuments(docType, yesterday(), 3);   // other dates do not count
-    seedDocuments(u"기타문서"_s, today(), 5); // other types do not count
+    seedDocuments(docType, yesterday(), 3);     // other dates do not count
+    seedDocuments(u"기타문서"_s, today(), 5);   // other types do not count
 
     QCOMPARE(wait(DbHelper::nextDocNo(docType)), expected);
 }
@@ -279,8 +279,7 @@ void TestDbDocuments::updateDocumentStatusMarksIssued()
 
 void TestDbDocuments::deleteDocumentRemovesItsItems()
 {
-    const qint64 doomed =
-        wait(DbHelper::insertDocument(document(u"견적서"_s), {item(u"a"_s, 2, 0), item(u"b"_s, 4, 0)}));
+    const qint64 doomed = wait(DbHelper::insertDocument(document(u"견적서"_s), {item(u"a"_s, 2, 0), item(u"b"_s, 4, 0)}));
     const qint64 kept = wait(DbHelper::insertDocument(document(u"견적서"_s), {item(u"c"_s, 6, 0)}));
 
     wait(DbHelper::deleteDocument(doomed));

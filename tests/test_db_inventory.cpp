@@ -199,8 +199,8 @@ void TestDbInventory::initTestCase()
 
 void TestDbInventory::init()
 {
-    for (const QString& table : {u"warehouses"_s, u"inventory_items"_s, u"inventory_inbound"_s, u"inventory_outbound"_s,
-                                 u"inventory_transfer"_s})
+    for (const QString& table : {u"warehouses"_s, u"inventory_items"_s, u"inventory_inbound"_s,
+                                 u"inventory_outbound"_s, u"inventory_transfer"_s})
         execSql(u"DELETE FROM "_s + table);
 }
 
@@ -483,8 +483,7 @@ void TestDbInventory::stockStatusWithoutMovementsReadsNoMasters()
     QCOMPARE(wait(DbHelper::getStockStatus()).size(), 0);
     QCOMPARE(wait(DbHelper::getStockStatus(1)).size(), 0);
     // The same state with one movement does reach the masters, which proves the check above.
-    execSql(
-        u"INSERT INTO inventory_inbound (inbound_date, warehouse_id, item_id, quantity) VALUES ('2024-01-01', 1, 1, 1)"_s);
+    execSql(u"INSERT INTO inventory_inbound (inbound_date, warehouse_id, item_id, quantity) VALUES ('2024-01-01', 1, 1, 1)"_s);
     QVERIFY_THROWS_EXCEPTION(DbError, wait(DbHelper::getStockStatus()));
 }
 

@@ -201,8 +201,7 @@ public:
         QStringList out;
         for (const QString& table :
              rows(u"SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"_s)) {
-            for (const QString& col :
-                 rows(u"SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info('%1')"_s.arg(table)))
+            for (const QString& col : rows(u"SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info('%1')"_s.arg(table)))
                 out << table + u' ' + col;
         }
         return out;
@@ -237,8 +236,7 @@ const char* const v1Tables[] = {
     "DEFAULT '', legacy_note TEXT)",
     "CREATE TABLE invoices (id INTEGER PRIMARY KEY AUTOINCREMENT, invoice_date TEXT NOT NULL, type TEXT NOT NULL "
     "DEFAULT '과세', direction TEXT NOT NULL DEFAULT '매출', partner_id INTEGER, supply_amount INTEGER DEFAULT 0, "
-    "tax_amount INTEGER DEFAULT 0, total_amount INTEGER DEFAULT 0, memo TEXT DEFAULT '', bill_type TEXT DEFAULT "
-    "'영수', "
+    "tax_amount INTEGER DEFAULT 0, total_amount INTEGER DEFAULT 0, memo TEXT DEFAULT '', bill_type TEXT DEFAULT '영수', "
     "issue_type TEXT DEFAULT '미발행', tx_status TEXT DEFAULT '', approval_no TEXT DEFAULT '', created_at TEXT, "
     "updated_at TEXT)",
     "CREATE TABLE invoice_items (id INTEGER PRIMARY KEY AUTOINCREMENT, invoice_id INTEGER NOT NULL, item_name TEXT "
@@ -333,9 +331,8 @@ private slots:
         QStringList statements;
         for (const char* sql : v1Tables)
             statements << QString::fromUtf8(sql);
-        statements
-            << u"CREATE TABLE ai_settings (id INTEGER PRIMARY KEY AUTOINCREMENT, provider TEXT DEFAULT 'claude', "
-               "api_key TEXT DEFAULT '', base_url TEXT DEFAULT '', model TEXT DEFAULT '')"_s;
+        statements << u"CREATE TABLE ai_settings (id INTEGER PRIMARY KEY AUTOINCREMENT, provider TEXT DEFAULT 'claude', "
+                      "api_key TEXT DEFAULT '', base_url TEXT DEFAULT '', model TEXT DEFAULT '')"_s;
         const QString path = prepareOld(statements, 3);
         DbHelper::open().waitForFinished();
 
@@ -344,8 +341,7 @@ private slots:
         const QStringList messenger = tableLines(raw.schema(), u"messenger_settings"_s);
         QCOMPARE(messenger.size(), 22);
         QCOMPARE(messenger, tableLines(expectedLines(), u"messenger_settings"_s));
-        QCOMPARE(tableLines(raw.schema(), u"inventory_transfer"_s),
-                 tableLines(expectedLines(), u"inventory_transfer"_s));
+        QCOMPARE(tableLines(raw.schema(), u"inventory_transfer"_s), tableLines(expectedLines(), u"inventory_transfer"_s));
     }
 
     void upgradeFromVersion8AddsThePhpColumns()
@@ -354,16 +350,15 @@ private slots:
         for (const char* sql : v1Tables)
             statements << QString::fromUtf8(sql);
         // A version-8 messenger table: everything up to kakao_direct_port.
-        statements
-            << u"CREATE TABLE messenger_settings (id INTEGER PRIMARY KEY AUTOINCREMENT, telegram_bot_token TEXT "
-               "DEFAULT '', telegram_chat_id TEXT DEFAULT '', telegram_enabled INTEGER DEFAULT 0, kakao_api_key "
-               "TEXT DEFAULT '', kakao_sender_key TEXT DEFAULT '', kakao_phone_no TEXT DEFAULT '', kakao_enabled "
-               "INTEGER DEFAULT 0, kakao_relay_url TEXT DEFAULT 'https://old.relay', kakao_relay_token TEXT "
-               "DEFAULT '', kakao_play_mcp_access_token TEXT DEFAULT '', kakao_play_mcp_refresh_token TEXT "
-               "DEFAULT '', kakao_play_mcp_notify INTEGER DEFAULT 0, kakao_direct_access_token TEXT DEFAULT '', "
-               "kakao_direct_refresh_token TEXT DEFAULT '', kakao_direct_notify INTEGER DEFAULT 0, "
-               "kakao_direct_bot_enabled INTEGER DEFAULT 0, kakao_direct_port INTEGER DEFAULT 18080)"_s
-            << u"INSERT INTO messenger_settings (telegram_bot_token, telegram_enabled) VALUES ('tok', 1)"_s;
+        statements << u"CREATE TABLE messenger_settings (id INTEGER PRIMARY KEY AUTOINCREMENT, telegram_bot_token TEXT "
+                      "DEFAULT '', telegram_chat_id TEXT DEFAULT '', telegram_enabled INTEGER DEFAULT 0, kakao_api_key "
+                      "TEXT DEFAULT '', kakao_sender_key TEXT DEFAULT '', kakao_phone_no TEXT DEFAULT '', kakao_enabled "
+                      "INTEGER DEFAULT 0, kakao_relay_url TEXT DEFAULT 'https://old.relay', kakao_relay_token TEXT "
+                      "DEFAULT '', kakao_play_mcp_access_token TEXT DEFAULT '', kakao_play_mcp_refresh_token TEXT "
+                      "DEFAULT '', kakao_play_mcp_notify INTEGER DEFAULT 0, kakao_direct_access_token TEXT DEFAULT '', "
+                      "kakao_direct_refresh_token TEXT DEFAULT '', kakao_direct_notify INTEGER DEFAULT 0, "
+                      "kakao_direct_bot_enabled INTEGER DEFAULT 0, kakao_direct_port INTEGER DEFAULT 18080)"_s
+                   << u"INSERT INTO messenger_settings (telegram_bot_token, telegram_enabled) VALUES ('tok', 1)"_s;
         const QString path = prepareOld(statements, 8);
         DbHelper::open().waitForFinished();
 

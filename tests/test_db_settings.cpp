@@ -17,7 +17,10 @@ class TestDbSettings : public QObject {
     FreshDocumentsDir m_documents;
 
 private slots:
-    void initTestCase() { QVERIFY(m_documents.use()); }
+    void initTestCase()
+    {
+        QVERIFY(m_documents.use());
+    }
 
     void newDatabaseHasNoSettings()
     {

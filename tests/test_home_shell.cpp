@@ -27,7 +27,10 @@ class TestHomeShell : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_documents.use()); }
+    void initTestCase()
+    {
+        QVERIFY(m_documents.use());
+    }
 
     void firstShowReadsSettingsAndOpensTheDatabase()
     {

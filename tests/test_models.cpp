@@ -38,7 +38,7 @@ QVariantMap readAs(const QString& kind, const QVariantMap& row)
         putOptional(m, u"business_no"_s, r.business_no);
     } else if (kind == u"InvoiceItem"_s) {
         const auto r = InvoiceItem::fromMap(row);
-        m = {{u"invoice_id"_s, r.invoice_id}, {u"item_name"_s, r.item_name},         {u"quantity"_s, r.quantity},
+        m = {{u"invoice_id"_s, r.invoice_id}, {u"item_name"_s, r.item_name}, {u"quantity"_s, r.quantity},
              {u"unit_price"_s, r.unit_price}, {u"supply_amount"_s, r.supply_amount}, {u"tax_amount"_s, r.tax_amount}};
     } else if (kind == u"Document"_s) {
         const auto r = Document::fromMap(row);
@@ -46,7 +46,7 @@ QVariantMap readAs(const QString& kind, const QVariantMap& row)
         putId(m, r.id);
     } else if (kind == u"DocumentItem"_s) {
         const auto r = DocumentItem::fromMap(row);
-        m = {{u"doc_id"_s, r.doc_id},         {u"item_name"_s, r.item_name},         {u"quantity"_s, r.quantity},
+        m = {{u"doc_id"_s, r.doc_id}, {u"item_name"_s, r.item_name}, {u"quantity"_s, r.quantity},
              {u"unit_price"_s, r.unit_price}, {u"supply_amount"_s, r.supply_amount}, {u"tax_amount"_s, r.tax_amount}};
     } else if (kind == u"CompanyInfo"_s) {
         m = CompanyInfo::fromMap(row).toMap();
@@ -73,12 +73,8 @@ QVariantMap readAs(const QString& kind, const QVariantMap& row)
         m.insert(u"item_unit"_s, r.item_unit);
     } else if (kind == u"SummaryRow"_s) {
         const auto r = SummaryRow::fromMap(row);
-        m = {{u"name"_s, r.name},
-             {u"business_no"_s, r.business_no},
-             {u"cnt"_s, r.cnt},
-             {u"supply_total"_s, r.supply_total},
-             {u"tax_total"_s, r.tax_total},
-             {u"grand_total"_s, r.grand_total}};
+        m = {{u"name"_s, r.name}, {u"business_no"_s, r.business_no}, {u"cnt"_s, r.cnt},
+             {u"supply_total"_s, r.supply_total}, {u"tax_total"_s, r.tax_total}, {u"grand_total"_s, r.grand_total}};
     } else if (kind == u"AiSettings"_s) {
         m = AiSettings::fromMap(row).toMap();
     } else if (kind == u"MessengerSettings"_s) {
@@ -114,28 +110,22 @@ private slots:
         QTest::newRow("invoice needs a date") << u"Invoice"_s << QVariantMap{} << QVariantMap{} << true;
         QTest::newRow("invoice NULL texts read defaults")
             << u"Invoice"_s
-            << QVariantMap{{u"invoice_date"_s, u"2025-01-02"_s},
-                           {u"type"_s, null},
-                           {u"bill_type"_s, null},
-                           {u"issue_type"_s, null},
-                           {u"partner_id"_s, null},
-                           {u"partner_name"_s, null}}
+            << QVariantMap{{u"invoice_date"_s, u"2025-01-02"_s}, {u"type"_s, null}, {u"bill_type"_s, null},
+                           {u"issue_type"_s, null}, {u"partner_id"_s, null}, {u"partner_name"_s, null}}
             << QVariantMap{{u"type"_s, u"과세"_s},      {u"bill_type"_s, u"영수"_s}, {u"issue_type"_s, u"미발행"_s},
-                           {u"direction"_s, u"매출"_s}, {u"supply_amount"_s, 0},     {u"tx_status"_s, u""_s}}
+                           {u"direction"_s, u"매출"_s}, {u"supply_amount"_s, 0},   {u"tx_status"_s, u""_s}}
             << false;
         QTest::newRow("invoice amount as text fails")
             << u"Invoice"_s << QVariantMap{{u"invoice_date"_s, u"2025-01-02"_s}, {u"supply_amount"_s, u"100"_s}}
             << QVariantMap{} << true;
         QTest::newRow("invoice joined names")
             << u"Invoice"_s
-            << QVariantMap{{u"invoice_date"_s, u"2025-01-02"_s},
-                           {u"partner_id"_s, 3},
-                           {u"partner_name"_s, u"가"_s},
+            << QVariantMap{{u"invoice_date"_s, u"2025-01-02"_s}, {u"partner_id"_s, 3}, {u"partner_name"_s, u"가"_s},
                            {u"business_no"_s, u"123"_s}}
             << QVariantMap{{u"partner_id"_s, 3}, {u"partner_name"_s, u"가"_s}, {u"business_no"_s, u"123"_s}} << false;
 
-        QTest::newRow("invoice item needs invoice_id")
-            << u"InvoiceItem"_s << QVariantMap{{u"item_name"_s, u"a"_s}} << QVariantMap{} << true;
+        QTest::newRow("invoice item needs invoice_id") << u"InvoiceItem"_s << QVariantMap{{u"item_name"_s, u"a"_s}}
+                                                       << QVariantMap{} << true;
         QTest::newRow("invoice item defaults")
             << u"InvoiceItem"_s << QVariantMap{{u"invoice_id"_s, 4}, {u"id"_s, 9}}
             << QVariantMap{{u"quantity"_s, 1}, {u"unit_price"_s, 0}, {u"item_name"_s, u""_s}} << false;
@@ -155,12 +145,12 @@ private slots:
         QTest::newRow("inventory item defaults")
             << u"InventoryItem"_s << QVariantMap{}
             << QVariantMap{{u"unit"_s, u"개"_s}, {u"is_active"_s, 0}, {u"safety_stock"_s, 0}} << false;
-        QTest::newRow("warehouse active flag 1")
-            << u"Warehouse"_s << QVariantMap{{u"is_active"_s, 1}} << QVariantMap{{u"is_active"_s, 1}} << false;
-        QTest::newRow("warehouse flag 2 is inactive")
-            << u"Warehouse"_s << QVariantMap{{u"is_active"_s, 2}} << QVariantMap{{u"is_active"_s, 0}} << false;
-        QTest::newRow("warehouse flag NULL is inactive")
-            << u"Warehouse"_s << QVariantMap{{u"is_active"_s, null}} << QVariantMap{{u"is_active"_s, 0}} << false;
+        QTest::newRow("warehouse active flag 1") << u"Warehouse"_s << QVariantMap{{u"is_active"_s, 1}}
+                                                 << QVariantMap{{u"is_active"_s, 1}} << false;
+        QTest::newRow("warehouse flag 2 is inactive") << u"Warehouse"_s << QVariantMap{{u"is_active"_s, 2}}
+                                                      << QVariantMap{{u"is_active"_s, 0}} << false;
+        QTest::newRow("warehouse flag NULL is inactive") << u"Warehouse"_s << QVariantMap{{u"is_active"_s, null}}
+                                                         << QVariantMap{{u"is_active"_s, 0}} << false;
         QTest::newRow("inbound joined fallbacks")
             << u"InventoryInbound"_s << QVariantMap{{u"warehouse_name"_s, null}, {u"item_unit"_s, null}}
             << QVariantMap{{u"warehouse_name"_s, u""_s}, {u"item_unit"_s, u"개"_s}, {u"warehouse_id"_s, 0}} << false;
@@ -170,13 +160,11 @@ private slots:
         QTest::newRow("summary NULL name")
             << u"SummaryRow"_s << QVariantMap{{u"name"_s, null}, {u"cnt"_s, 2}}
             << QVariantMap{{u"name"_s, u"(거래처 없음)"_s}, {u"cnt"_s, 2}, {u"business_no"_s, u""_s}} << false;
-        QTest::newRow("ai settings defaults")
-            << u"AiSettings"_s << QVariantMap{} << QVariantMap{{u"provider"_s, u"claude"_s}, {u"model"_s, u""_s}}
-            << false;
+        QTest::newRow("ai settings defaults") << u"AiSettings"_s << QVariantMap{}
+                                              << QVariantMap{{u"provider"_s, u"claude"_s}, {u"model"_s, u""_s}} << false;
         QTest::newRow("messenger empty relay url")
             << u"MessengerSettings"_s << QVariantMap{{u"kakao_relay_url"_s, u""_s}, {u"kakao_direct_port"_s, null}}
-            << QVariantMap{{u"kakao_relay_url"_s, Endpoints::relayUrl()},
-                           {u"kakao_direct_port"_s, 18080},
+            << QVariantMap{{u"kakao_relay_url"_s, Endpoints::relayUrl()}, {u"kakao_direct_port"_s, 18080},
                            {u"telegram_enabled"_s, 0}}
             << false;
         QTest::newRow("messenger flags")

@@ -76,7 +76,8 @@ InvoiceEntryDialog::InvoiceEntryDialog(const QString& direction, Variant variant
       m_inventoryItems(inventoryItems)
 {
     setObjectName(u"invoiceEntryDialog"_s);
-    const QString title = variant == Variant::Purchase ? u"매입 세금계산서 작성"_s : direction + u" 세금계산서 작성"_s;
+    const QString title =
+        variant == Variant::Purchase ? u"매입 세금계산서 작성"_s : direction + u" 세금계산서 작성"_s;
     setWindowTitle(title);
 
     auto* outer = DialogParts::layoutFor(this, 12);
@@ -320,8 +321,8 @@ void InvoiceEntryDialog::render()
         taxTotal += tax;
     }
     if (m_totals) {
-        m_totals->setText(u"공급가액: "_s + fmtNum(supplyTotal) + u"  |  세액: "_s + fmtNum(taxTotal) +
-                          u"  |  합계: "_s + fmtNum(supplyTotal + taxTotal));
+        m_totals->setText(u"공급가액: "_s + fmtNum(supplyTotal) + u"  |  세액: "_s + fmtNum(taxTotal) + u"  |  합계: "_s
+                          + fmtNum(supplyTotal + taxTotal));
     }
 }
 

@@ -10,9 +10,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-const QStringList ModifyDialog::reasons = {u"착오에 의한 이중발급"_s, u"환입"_s,
-                                           u"계약의 해제"_s,          u"공급가액의 변동"_s,
-                                           u"기재사항의 착오·정정"_s, u"내국신용장 사후 개설"_s};
+const QStringList ModifyDialog::reasons = {u"착오에 의한 이중발급"_s, u"환입"_s, u"계약의 해제"_s,
+                                           u"공급가액의 변동"_s, u"기재사항의 착오·정정"_s, u"내국신용장 사후 개설"_s};
 
 ModifyDialog::ModifyDialog(QWidget* parent) : QDialog(parent)
 {

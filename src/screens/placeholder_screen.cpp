@@ -8,7 +8,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& breadcrumb, QWidget* parent) : QWidget(parent)
+PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& breadcrumb, QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(u"placeholderScreen"_s);
     auto* layout = new QVBoxLayout(this);
