@@ -91,7 +91,8 @@ QFrame* HomeShell::buildTopBar()
     row->setContentsMargins(0, 0, 12, 0);
     row->setSpacing(0);
 
-    auto* brand = new QLabel(u"🧾  ZelvoAI,vada"_s, bar);
+    // A receipt glyph that the bundled typeface has (the receipt emoji needs a colour emoji font).
+    auto* brand = new QLabel(u"▤  ZelvoAI,vada"_s, bar);
     brand->setObjectName(u"brandLabel"_s);
     brand->setFixedWidth(200);
     brand->setContentsMargins(16, 0, 0, 0);

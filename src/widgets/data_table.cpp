@@ -182,9 +182,11 @@ QList<QRect> DataTableDelegate::actionRects(const QStyleOptionViewItem& option, 
     for (const auto& a : actions)
         total += fm.horizontalAdvance(a.text) + 2 * actionPadding;
     const Qt::Alignment alignment = cellAlignment(index);
-    int x = option.rect.left() + cellMargin;
+    // The first label starts, and the last ends, at the cell margin like any text: the button's padding lies
+    // outside it, so a heading and its buttons line up.
+    int x = option.rect.left() + cellMargin - actionPadding;
     if (alignment & Qt::AlignRight)
-        x = option.rect.right() - cellMargin - total;
+        x = option.rect.right() - cellMargin + actionPadding - total;
     else if (alignment & Qt::AlignHCenter)
         x = option.rect.center().x() - total / 2;
     const int h = fm.height() + 8;
@@ -268,7 +270,7 @@ QSize DataTableDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     if (index.data(DataTableModel::BadgeRole).isValid()) {
         s.setWidth(badgeRect(opt, index).width() + 2 * cellMargin);
     } else if (const QList<QRect> rects = actionRects(opt, index); !rects.isEmpty()) {
-        s.setWidth(rects.last().right() - rects.first().left() + 1 + 2 * cellMargin);
+        s.setWidth(rects.last().right() - rects.first().left() + 1 + 2 * (cellMargin - actionPadding));
     } else {
         s.setWidth(s.width() + 2 * (cellMargin - styleTextMargin));
     }
