@@ -3,6 +3,7 @@
 #include "db/db_helper.h"
 #include "support/test_support.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -51,8 +52,14 @@ private slots:
     {
         HomeShell shell;
         shell.show();
+        // The clicked tile outlives its own click: it is restyled, not rebuilt.
+        QPointer<QPushButton> tile = shell.findChild<QPushButton*>(u"navTile3"_s);
         clickTile(shell, 3);
         QCOMPARE(shell.currentScreenName(), u"계산서 > 합계표"_s);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(tile);
+        QVERIFY(tile->property("selected").toBool());
+        QVERIFY(!shell.findChild<QPushButton*>(u"navTile0"_s)->property("selected").toBool());
         clickGroup(shell, 2);
         QCOMPARE(shell.topIdx(), 2);
         QCOMPARE(shell.sideIdx(), 0);

@@ -1,6 +1,7 @@
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "screens/invoice_entry_dialog.h"
+#include "screens/invoice_table_model.h"
 #include "screens/invoices_screen.h"
 #include "screens/issue_dialog.h"
 #include "support/test_support.h"
@@ -8,10 +9,13 @@
 #include "widgets/suggestion_field.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -20,7 +24,7 @@ using namespace Qt::Literals::StringLiterals;
 using namespace TestSupport;
 
 namespace {
-enum Column { Date, Type, PartnerName, BusinessNo, Supply, Tax, Total, BillType, Status, Actions };
+using M = InvoiceTableModel;
 } // namespace
 
 class TestInvoicesScreen : public QObject {
@@ -35,10 +39,7 @@ class TestInvoicesScreen : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_documents.use());
-    }
+    void initTestCase() { QVERIFY(m_documents.use()); }
     void init() { deleteAllInvoices(); }
 
     void freshScreenListsThisMonthsUnissuedSales()
@@ -53,17 +54,20 @@ private slots:
 
         QWidget host;
         auto* screen = openScreen(host);
-        QAbstractItemModelTester tester(screen->table()->tableModel());
+        QAbstractItemModelTester tester(screen->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QTRY_COMPARE(screen->invoices().size(), 2);
         QCOMPARE(screen->direction(), u"매출"_s);
         QCOMPARE(screen->currentTab(), 0);
         DataTable* table = screen->table();
-        QCOMPARE(cellText(table, 0, PartnerName), u"네오상사"_s);
-        QCOMPARE(cellText(table, 0, BusinessNo), u"123-45-67890"_s);
-        QCOMPARE(cellText(table, 0, Total), u"1,100,000"_s);
-        QCOMPARE(cellText(table, 0, Status), u"-"_s);
-        QCOMPARE(cellText(table, 1, PartnerName), u"-"_s);
-        QCOMPARE(actionsOf(table, 0, Actions), QStringList({u"발행"_s, u"삭제"_s}));
+        QCOMPARE(shownHeadings(table),
+                 QStringList({u"작성일자"_s, u"유형"_s, u"거래처"_s, u"사업자번호"_s, u"공급가액"_s, u"세액"_s,
+                              u"합계"_s, u"형식"_s, u"상태"_s, u"액션"_s}));
+        QCOMPARE(cellText(table->model(), 0, M::PartnerName), u"네오상사"_s);
+        QCOMPARE(cellText(table->model(), 0, M::BusinessNo), u"123-45-67890"_s);
+        QCOMPARE(cellText(table->model(), 0, M::Total), u"1,100,000"_s);
+        QCOMPARE(cellText(table->model(), 0, M::TxStatus), u"-"_s);
+        QCOMPARE(cellText(table->model(), 1, M::PartnerName), u"-"_s);
+        QCOMPARE(actionsOf(table->model(), 0, M::Actions), QStringList({u"발행"_s, u"삭제"_s}));
         auto* totals = screen->findChild<QLabel*>(u"totalsLabel"_s);
         QVERIFY(totals->isVisible());
         QCOMPARE(totals->text(), u"2건  |  공급가액 1,500,000  |  세액 150,000  |  합계 1,650,000"_s);
@@ -73,10 +77,10 @@ private slots:
     {
         QWidget host;
         auto* screen = openScreen(host);
-        QTRY_VERIFY(screen->table()->tableModel()->isPlaceholderShown());
-        QCOMPARE(screen->table()->tableModel()->rowCount(), 1);
-        QCOMPARE(cellText(screen->table(), 0, 0), u"조회된 내역이 없습니다."_s);
-        QCOMPARE(cellText(screen->table(), 0, 1), QString());
+        QTRY_VERIFY(screen->model()->isPlaceholderShown());
+        QCOMPARE(screen->model()->rowCount(), 1);
+        QCOMPARE(cellText(screen->model(), 0, 0), u"조회된 내역이 없습니다."_s);
+        QCOMPARE(cellText(screen->model(), 0, 1), QString());
         QVERIFY(!screen->findChild<QLabel*>(u"totalsLabel"_s)->isVisible());
     }
 
@@ -90,8 +94,8 @@ private slots:
         QTest::addColumn<QString>("storedNumber");
         QTest::newRow("paper") << u"종이"_s << QString() << false << 1 << u"종이발행"_s << QString();
         QTest::newRow("electronic without number") << u"전자"_s << QString() << false << 2 << u"임시"_s << QString();
-        QTest::newRow("electronic with number") << u"전자"_s << u"  2025-ABC  "_s << false << 2 << u"완료"_s
-                                                << u"2025-ABC"_s;
+        QTest::newRow("electronic with number")
+            << u"전자"_s << u"  2025-ABC  "_s << false << 2 << u"완료"_s << u"2025-ABC"_s;
         QTest::newRow("number kept when back to paper")
             << u"전자"_s << u"777"_s << true << 1 << u"종이발행"_s << u"777"_s;
     }
@@ -108,7 +112,7 @@ private slots:
         QWidget host;
         auto* screen = openScreen(host);
         QTRY_COMPARE(screen->invoices().size(), 1);
-        QVERIFY(clickAction(screen->table(), 0, Actions, u"발행"_s));
+        QVERIFY(clickAction(screen->table(), 0, M::Actions, M::Issue));
         auto* dialog = waitForChild<IssueDialog>(screen);
         QVERIFY(dialog);
         auto* combo = dialog->findChild<QComboBox*>(u"issueTypeComboBox"_s);
@@ -130,8 +134,8 @@ private slots:
 
         screen->findChild<QTabBar*>()->setCurrentIndex(tab);
         QTRY_COMPARE(screen->invoices().size(), 1);
-        QCOMPARE(cellText(screen->table(), 0, Status), status);
-        QCOMPARE(actionsOf(screen->table(), 0, Actions), QStringList{u"삭제"_s});
+        QCOMPARE(cellText(screen->model(), 0, M::TxStatus), status);
+        QCOMPARE(actionsOf(screen->model(), 0, M::Actions), QStringList{u"삭제"_s});
         const Invoice stored = screen->invoices().first();
         QCOMPARE(stored.issue_type, choice == u"전자"_s && !switchBackToPaper ? u"전자"_s : u"종이"_s);
         QCOMPARE(stored.approval_no, storedNumber);
@@ -143,7 +147,7 @@ private slots:
         QWidget host;
         auto* screen = openScreen(host);
         QTRY_COMPARE(screen->invoices().size(), 1);
-        QVERIFY(clickAction(screen->table(), 0, Actions, u"발행"_s));
+        QVERIFY(clickAction(screen->table(), 0, M::Actions, M::Issue));
         auto* dialog = waitForChild<IssueDialog>(screen);
         QVERIFY(dialog);
         clickButton(dialog, u"cancelButton"_s);
@@ -158,19 +162,72 @@ private slots:
         auto* screen = openScreen(host);
         QTRY_COMPARE(screen->invoices().size(), 1);
 
-        QVERIFY(clickAction(screen->table(), 0, Actions, u"삭제"_s));
+        QVERIFY(clickAction(screen->table(), 0, M::Actions, M::Delete));
         auto* confirm = waitForChild<QDialog>(screen, u"confirmDialog"_s);
         QVERIFY(confirm);
         clickButton(confirm, u"cancelButton"_s);
         QTRY_VERIFY(!screen->findChild<QDialog*>(u"confirmDialog"_s));
         QCOMPARE(DbHelper::getInvoices(u"매출"_s, u"전체"_s, today(), today()).result().size(), 1);
 
-        QVERIFY(clickAction(screen->table(), 0, Actions, u"삭제"_s));
+        QVERIFY(clickAction(screen->table(), 0, M::Actions, M::Delete));
         confirm = waitForChild<QDialog>(screen, u"confirmDialog"_s);
         QVERIFY(confirm);
         clickButton(confirm, u"deleteButton"_s);
         QTRY_VERIFY(screen->invoices().isEmpty());
         QCOMPARE(DbHelper::getInvoices(u"매출"_s, u"전체"_s, today(), today()).result().size(), 0);
+    }
+
+    void keyboardWalksTheListAndRunsItsActions()
+    {
+        const qint64 older = addInvoice({.date = today(), .supply = 1000, .direction = u"매출"_s});
+        const qint64 newer = addInvoice({.date = today(), .supply = 2000, .direction = u"매출"_s});
+        QWidget host;
+        auto* screen = openScreen(host);
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        QTRY_COMPARE(screen->invoices().size(), 2);
+        DataTable* table = screen->table();
+        table->setFocus(Qt::TabFocusReason);
+        QVERIFY(table->hasFocus());
+        QCOMPARE(table->currentIndex().row(), 0);
+
+        // Down walks to the older invoice; Enter runs its main action, "발행".
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentIndex().row(), 1);
+        QVERIFY(table->selectionModel()->isRowSelected(1, {}));
+        QTest::keyClick(table, Qt::Key_Return);
+        auto* dialog = waitForChild<IssueDialog>(screen);
+        QVERIFY(dialog);
+        clickButton(dialog, u"issueButton"_s);
+        QTRY_COMPARE(screen->invoices().size(), 1);
+        QCOMPARE(*screen->invoices().first().id, newer);
+        QCOMPARE(storedInvoices(u"매출"_s, u"종이"_s).first().id, std::optional<qint64>(older));
+
+        // The context menu offers the row's actions by their labels.
+        table->setFocus(Qt::TabFocusReason);
+        const QPoint at = table->visualRect(table->currentIndex()).center();
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table, &menuKey);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QStringList offered;
+        for (QAction* action : menu->actions())
+            offered << action->text();
+        QCOMPARE(offered, QStringList({u"발행"_s, u"삭제"_s}));
+        menu->close();
+
+        // Delete runs "삭제" after the usual question.
+        QTest::keyClick(table, Qt::Key_Delete);
+        auto* confirm = waitForChild<QDialog>(screen, u"confirmDialog"_s);
+        QVERIFY(confirm);
+        clickButton(confirm, u"deleteButton"_s);
+        QTRY_VERIFY(screen->invoices().isEmpty());
+        QVERIFY(screen->model()->isPlaceholderShown());
+        QCOMPARE(storedInvoices(u"매출"_s, u"미발행"_s).size(), 0);
+
+        // On the placeholder row the keys do nothing.
+        QTest::keyClick(table, Qt::Key_Delete);
+        QTest::keyClick(table, Qt::Key_Return);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void switchingDirectionKeepsTabAndDates()
@@ -200,7 +257,7 @@ private slots:
         QWidget host;
         auto* screen = openScreen(host);
         QTRY_COMPARE(screen->invoices().size(), 2);
-        QCOMPARE(cellText(screen->table(), 0, Supply), u"-3,000"_s);
+        QCOMPARE(cellText(screen->model(), 0, M::Supply), u"-3,000"_s);
         QCOMPARE(screen->findChild<QLabel*>(u"totalsLabel"_s)->text(),
                  u"2건  |  공급가액 -2,000  |  세액 -200  |  합계 -2,200"_s);
     }
@@ -355,7 +412,7 @@ private slots:
     {
         QWidget host;
         auto* screen = openScreen(host);
-        QTRY_VERIFY(screen->table()->tableModel()->isPlaceholderShown());
+        QTRY_VERIFY(screen->model()->isPlaceholderShown());
         clickButton(screen, u"createSalesButton"_s);
         auto* dialog = waitForChild<InvoiceEntryDialog>(screen);
         QVERIFY(dialog);
@@ -375,7 +432,7 @@ private slots:
         QCOMPARE(stored.bill_type, u"청구"_s);
         QCOMPARE(stored.memo, u"메모 "_s);
         QVERIFY(!stored.partner_id);
-        QCOMPARE(cellText(screen->table(), 0, PartnerName), u"-"_s);
+        QCOMPARE(cellText(screen->model(), 0, M::PartnerName), u"-"_s);
         const auto items = DbHelper::getItems(*stored.id).result();
         QCOMPARE(items.size(), 1);
         QCOMPARE(items.first().item_name, u"  자유 품목 "_s);

@@ -1,5 +1,6 @@
 #include "db/db_helper.h"
 #include "screens/partner_form_dialog.h"
+#include "screens/partner_table_model.h"
 #include "screens/partners_screen.h"
 #include "support/test_support.h"
 #include "widgets/data_table.h"
@@ -16,11 +17,10 @@ using namespace Qt::Literals::StringLiterals;
 using namespace TestSupport;
 
 namespace {
-enum Column { Name, BusinessNo, RepName, Phone, Email, Actions };
+using enum PartnerTableModel::Column;
 
-const QStringList inputNames = {u"nameLineEdit"_s,  u"businessNoLineEdit"_s, u"repNameLineEdit"_s,
-                                u"phoneLineEdit"_s, u"addressLineEdit"_s,    u"emailLineEdit"_s,
-                                u"faxLineEdit"_s};
+const QStringList inputNames = {u"nameLineEdit"_s,    u"businessNoLineEdit"_s, u"repNameLineEdit"_s, u"phoneLineEdit"_s,
+                                u"addressLineEdit"_s, u"emailLineEdit"_s,      u"faxLineEdit"_s};
 
 Partner partnerOf(const QStringList& values)
 {
@@ -62,35 +62,29 @@ class TestPartnersScreen : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_documents.use());
-    }
-    void init()
-    {
-        deleteAllPartners();
-    }
+    void initTestCase() { QVERIFY(m_documents.use()); }
+    void init() { deleteAllPartners(); }
 
     void listShowsDashesForEmptyColumns()
     {
-        addPartner(partnerOf({u"나중상사"_s, u"123-45-67890"_s, u"홍길동"_s, u"02-111-2222"_s, u"서울"_s,
-                              u"a@b.kr"_s, u"02-333"_s}));
+        addPartner(partnerOf(
+            {u"나중상사"_s, u"123-45-67890"_s, u"홍길동"_s, u"02-111-2222"_s, u"서울"_s, u"a@b.kr"_s, u"02-333"_s}));
         addPartner(partnerOf({u"가나상사"_s}));
 
         QWidget host;
         QSignalSpy* spy = nullptr;
         auto* screen = openScreen(host, spy);
         QVERIFY(screen);
-        QAbstractItemModelTester tester(screen->table()->tableModel());
+        QAbstractItemModelTester tester(screen->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(screen->findChild<QLabel*>(u"titleLabel"_s)->text(), u"거래처 관리"_s);
         QCOMPARE(screen->findChild<QLabel*>(u"breadcrumbLabel"_s)->text(), u"기초정보 > 거래처 관리"_s);
         DataTable* table = screen->table();
-        QCOMPARE(table->tableModel()->rowCount(), 2);
-        QCOMPARE(rowTexts(table, 0, Actions), QStringList({u"가나상사"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s}));
-        QCOMPARE(rowTexts(table, 1, Actions),
+        QCOMPARE(table->model()->rowCount(), 2);
+        QCOMPARE(rowTexts(table->model(), 0, Actions), QStringList({u"가나상사"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s}));
+        QCOMPARE(rowTexts(table->model(), 1, Actions),
                  QStringList({u"나중상사"_s, u"123-45-67890"_s, u"홍길동"_s, u"02-111-2222"_s, u"a@b.kr"_s}));
-        QVERIFY(table->actionCenter(0, Actions, u"수정"_s).x() >= 0);
-        QCOMPARE(table->tableModel()->cell(0, Actions).actions.at(1).text, u"삭제"_s);
+        QCOMPARE(actionsOf(table->model(), 0, Actions), QStringList({u"수정"_s, u"삭제"_s}));
+        QVERIFY(table->actionCenter(0, Actions, PartnerTableModel::Edit).x() >= 0);
     }
 
     void emptyNameIsRequired()
@@ -99,8 +93,8 @@ private slots:
         QSignalSpy* spy = nullptr;
         auto* screen = openScreen(host, spy);
         QVERIFY(screen);
-        QVERIFY(screen->table()->tableModel()->isPlaceholderShown());
-        QCOMPARE(screen->table()->tableModel()->cell(0, Name).text, u"등록된 거래처가 없습니다."_s);
+        QVERIFY(screen->model()->isPlaceholderShown());
+        QCOMPARE(cellText(screen->model(), 0, Name), u"등록된 거래처가 없습니다."_s);
 
         clickButton(screen, u"createPartnerButton"_s);
         auto* dialog = waitForChild<PartnerFormDialog>(screen);
@@ -124,11 +118,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("typed");
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("blanks around")
-            << QStringList({u"  가나상사 "_s, u" 123-45-67890 "_s, u" 홍길동"_s, u"02-1 "_s, u"  서울시  "_s,
-                            u" a@b.kr "_s, u"\t031 "_s})
-            << QStringList({u"가나상사"_s, u"123-45-67890"_s, u"홍길동"_s, u"02-1"_s, u"서울시"_s, u"a@b.kr"_s,
-                            u"031"_s});
+        QTest::newRow("blanks around") << QStringList({u"  가나상사 "_s, u" 123-45-67890 "_s, u" 홍길동"_s, u"02-1 "_s,
+                                                       u"  서울시  "_s, u" a@b.kr "_s, u"\t031 "_s})
+                                       << QStringList({u"가나상사"_s, u"123-45-67890"_s, u"홍길동"_s, u"02-1"_s,
+                                                       u"서울시"_s, u"a@b.kr"_s, u"031"_s});
         QTest::newRow("blanks only name")
             << QStringList({u"   "_s}) << QStringList({QString(), {}, {}, {}, {}, {}, {}});
     }
@@ -152,7 +145,7 @@ private slots:
         QCOMPARE(screen->partners().size(), 1);
         QVERIFY(screen->partners().first().id);
         QCOMPARE(valuesOf(screen->partners().first()), stored);
-        QCOMPARE(screen->table()->tableModel()->cell(0, Name).text, stored.first());
+        QCOMPARE(cellText(screen->model(), 0, Name), stored.first());
     }
 
     void editingKeepsTheIdAndCancelKeepsThePartner()
@@ -165,7 +158,7 @@ private slots:
         auto* screen = openScreen(host, spy);
         QVERIFY(screen);
 
-        QVERIFY(clickAction(screen->table(), 0, Actions, u"수정"_s));
+        QVERIFY(clickAction(screen->table(), 0, Actions, PartnerTableModel::Edit));
         auto* dialog = waitForChild<PartnerFormDialog>(screen);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), u"거래처 수정"_s);
@@ -183,7 +176,7 @@ private slots:
         QCOMPARE(storedPartners().size(), 1);
         QCOMPARE(valuesOf(storedPartners().first()), original);
 
-        QVERIFY(clickAction(screen->table(), 0, Actions, u"수정"_s));
+        QVERIFY(clickAction(screen->table(), 0, Actions, PartnerTableModel::Edit));
         dialog = waitForChild<PartnerFormDialog>(screen);
         QVERIFY(dialog);
         typeInto(input(dialog, u"nameLineEdit"_s), u" 바뀐상사 "_s);
@@ -196,7 +189,7 @@ private slots:
         QCOMPARE(edited.name, u"바뀐상사"_s);
         QCOMPARE(edited.address, u"서울"_s);
         QCOMPARE(edited.email, QString());
-        QCOMPARE(rowTexts(screen->table(), 0, Actions).at(Email), u"-"_s);
+        QCOMPARE(rowTexts(screen->model(), 0, Actions).at(Email), u"-"_s);
     }
 
     void deletingAsksWithTheName()
@@ -207,7 +200,7 @@ private slots:
         auto* screen = openScreen(host, spy);
         QVERIFY(screen);
 
-        QVERIFY(clickAction(screen->table(), 0, Actions, u"삭제"_s));
+        QVERIFY(clickAction(screen->table(), 0, Actions, PartnerTableModel::Delete));
         auto* confirm = waitForChild<QDialog>(screen, u"confirmDialog"_s);
         QVERIFY(confirm);
         QCOMPARE(confirm->windowTitle(), u"삭제 확인"_s);
@@ -216,14 +209,14 @@ private slots:
         QTRY_VERIFY(!screen->findChild<QDialog*>(u"confirmDialog"_s));
         QCOMPARE(storedPartners().size(), 1);
 
-        QVERIFY(clickAction(screen->table(), 0, Actions, u"삭제"_s));
+        QVERIFY(clickAction(screen->table(), 0, Actions, PartnerTableModel::Delete));
         confirm = waitForChild<QDialog>(screen, u"confirmDialog"_s);
         QVERIFY(confirm);
         clickButton(confirm, u"deleteButton"_s);
         QTRY_COMPARE(spy->count(), 2);
         QVERIFY(storedPartners().isEmpty());
-        QVERIFY(screen->table()->tableModel()->isPlaceholderShown());
-        QCOMPARE(rowTexts(screen->table(), 0, Actions), QStringList({u"등록된 거래처가 없습니다."_s, {}, {}, {}, {}}));
+        QVERIFY(screen->model()->isPlaceholderShown());
+        QCOMPARE(rowTexts(screen->model(), 0, Actions), QStringList({u"등록된 거래처가 없습니다."_s, {}, {}, {}, {}}));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "screens/invoice_entry_dialog.h"
+#include "screens/invoice_table_model.h"
 #include "screens/modify_dialog.h"
 #include "screens/purchases_screen.h"
 #include "screens/sales_screen.h"
@@ -9,6 +10,7 @@
 #include "widgets/data_table.h"
 #include "widgets/snackbar.h"
 #include "widgets/suggestion_field.h"
+#include "widgets/theme.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -23,12 +25,7 @@ using namespace Qt::Literals::StringLiterals;
 using namespace TestSupport;
 
 namespace {
-namespace Sales {
-enum Column { Date, Type, PartnerName, BusinessNo, Supply, Tax, Total, IssueType, TxStatus, ApprovalNo, Actions };
-}
-namespace Purchases {
-enum Column { Date, Type, PartnerName, Supply, Tax, Total, IssueType, Memo, Classify };
-}
+using M = InvoiceTableModel;
 enum Tab { AllTab, ElectronicTab, PaperTab };
 
 // Electronic seeds carry an approval number, as invoices issued electronically do.
@@ -38,7 +35,7 @@ QStringList issueTypesShown(InvoiceInquiryScreen* screen, int issueColumn)
 {
     QStringList out;
     for (int row = 0; row < screen->invoices().size(); ++row)
-        out << cellText(screen->table(), row, issueColumn);
+        out << cellText(screen->model(), row, issueColumn);
     return out;
 }
 
@@ -76,14 +73,8 @@ class TestSalesPurchasesScreens : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_documents.use());
-    }
-    void init()
-    {
-        deleteAllInvoices();
-    }
+    void initTestCase() { QVERIFY(m_documents.use()); }
+    void init() { deleteAllInvoices(); }
     void cleanup()
     {
         delete m_host;
@@ -122,13 +113,14 @@ private slots:
                     .approvalNo = approvalNumber});
 
         auto* screen = openScreen(which);
+        // The first load is queued, so the tester sees every change of the rows.
+        QAbstractItemModelTester tester(screen->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(showsRows(screen, 3));
-        QAbstractItemModelTester tester(screen->table()->tableModel());
         QCOMPARE(screen->currentTab(), int(AllTab));
         QCOMPARE(screen->direction(), direction);
         if (tab != AllTab)
             QVERIFY(selectTab(screen, tab));
-        QCOMPARE(issueTypesShown(screen, sales ? int(Sales::IssueType) : int(Purchases::IssueType)), shown);
+        QCOMPARE(issueTypesShown(screen, M::IssueType), shown);
     }
 
     void modifyOnlyOnElectronicRows()
@@ -138,17 +130,17 @@ private slots:
         addInvoice({.supply = 3000, .direction = u"매출"_s, .issueType = u"전자"_s, .approvalNo = approvalNumber});
         auto* screen = openScreen(u"sales"_s);
         QVERIFY(showsRows(screen, 3));
-        QCOMPARE(cellText(screen->table(), 0, Sales::IssueType), u"전자"_s);
-        QCOMPARE(actionsOf(screen->table(), 0, Sales::Actions), QStringList{u"수정발행"_s});
-        QCOMPARE(cellText(screen->table(), 0, Sales::TxStatus), u"완료"_s);
-        QCOMPARE(cellText(screen->table(), 0, Sales::ApprovalNo), u"2024-0001"_s);
+        QCOMPARE(cellText(screen->model(), 0, M::IssueType), u"전자"_s);
+        QCOMPARE(actionsOf(screen->model(), 0, M::Actions), QStringList{u"수정발행"_s});
+        QCOMPARE(cellText(screen->model(), 0, M::TxStatus), u"완료"_s);
+        QCOMPARE(cellText(screen->model(), 0, M::ApprovalNo), u"2024-0001"_s);
         for (int row : {1, 2}) {
-            QVERIFY(actionsOf(screen->table(), row, Sales::Actions).isEmpty());
-            QCOMPARE(cellText(screen->table(), row, Sales::Actions), u"-"_s);
-            QCOMPARE(cellText(screen->table(), row, Sales::ApprovalNo), u"-"_s);
+            QVERIFY(actionsOf(screen->model(), row, M::Actions).isEmpty());
+            QCOMPARE(cellText(screen->model(), row, M::Actions), u"-"_s);
+            QCOMPARE(cellText(screen->model(), row, M::ApprovalNo), u"-"_s);
         }
-        QCOMPARE(cellText(screen->table(), 1, Sales::TxStatus), u"종이발행"_s);
-        QCOMPARE(cellText(screen->table(), 2, Sales::TxStatus), u"-"_s);
+        QCOMPARE(cellText(screen->model(), 1, M::TxStatus), u"종이발행"_s);
+        QCOMPARE(cellText(screen->model(), 2, M::TxStatus), u"-"_s);
     }
 
     void modifyingCreatesNegativeUnissuedInvoice()
@@ -164,14 +156,14 @@ private slots:
         QCOMPARE(screen->invoices().size(), 1);
 
         // "취소" leaves everything as it was.
-        QVERIFY(clickAction(screen->table(), 0, Sales::Actions, u"수정발행"_s));
+        QVERIFY(clickAction(screen->table(), 0, M::Actions, M::Modify));
         auto* dialog = waitForChild<ModifyDialog>(screen, u"modifyDialog"_s);
         QVERIFY(dialog);
         clickButton(dialog, u"cancelButton"_s);
         QTRY_VERIFY(!screen->findChild<ModifyDialog*>());
         QCOMPARE(storedInvoices(u"매출"_s).size(), 1);
 
-        QVERIFY(clickAction(screen->table(), 0, Sales::Actions, u"수정발행"_s));
+        QVERIFY(clickAction(screen->table(), 0, M::Actions, M::Modify));
         dialog = waitForChild<ModifyDialog>(screen, u"modifyDialog"_s);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), u"수정발행"_s);
@@ -212,9 +204,9 @@ private slots:
         QVERIFY(selectTab(screen, AllTab));
         QCOMPARE(screen->invoices().size(), 2);
         QCOMPARE(*screen->invoices().first().id, *created.id);
-        QCOMPARE(cellText(screen->table(), 0, Sales::IssueType), u"미발행"_s);
-        QCOMPARE(cellText(screen->table(), 0, Sales::Total), u"-110,000"_s);
-        QCOMPARE(cellText(screen->table(), 0, Sales::Actions), u"-"_s);
+        QCOMPARE(cellText(screen->model(), 0, M::IssueType), u"미발행"_s);
+        QCOMPARE(cellText(screen->model(), 0, M::Total), u"-110,000"_s);
+        QCOMPARE(cellText(screen->model(), 0, M::Actions), u"-"_s);
         // The correction cancels the original in the cards.
         SummaryCardRow* cards = screen->cardRow();
         QCOMPARE(cards->card(0)->value(), u"2건"_s);
@@ -225,27 +217,33 @@ private slots:
     void emptyListShowsPlaceholderWithoutCards_data()
     {
         QTest::addColumn<QString>("which");
-        QTest::addColumn<int>("columns");
-        QTest::newRow("sales") << u"sales"_s << 11;
-        QTest::newRow("purchases") << u"purchases"_s << 9;
+        QTest::addColumn<QStringList>("headings");
+        QTest::newRow("sales") << u"sales"_s << QStringList{u"작성일자"_s, u"유형"_s,     u"거래처"_s, u"사업자번호"_s,
+                                                            u"공급가액"_s, u"세액"_s,     u"합계"_s,   u"발행유형"_s,
+                                                            u"전송상태"_s, u"승인번호"_s, u"액션"_s};
+        QTest::newRow("purchases") << u"purchases"_s
+                                   << QStringList{u"작성일자"_s, u"유형"_s,     u"거래처"_s, u"공급가액"_s, u"세액"_s,
+                                                  u"합계"_s,     u"발행유형"_s, u"적요"_s,   u"분류"_s};
     }
     void emptyListShowsPlaceholderWithoutCards()
     {
         QFETCH(QString, which);
-        QFETCH(int, columns);
+        QFETCH(QStringList, headings);
         addInvoice({.supply = 1000, .direction = which == u"sales"_s ? u"매출"_s : u"매입"_s});
         auto* screen = openScreen(which);
         QVERIFY(showsRows(screen, 1));
         QVERIFY(screen->cardRow()->isVisible());
 
         QVERIFY(selectTab(screen, ElectronicTab));
-        DataTableModel* model = screen->table()->tableModel();
+        InvoiceTableModel* model = screen->model();
+        QCOMPARE(shownHeadings(screen->table()), headings);
         QVERIFY(model->isPlaceholderShown());
         QCOMPARE(model->rowCount(), 1);
-        QCOMPARE(model->columnCount(), columns);
-        QCOMPARE(model->cell(0, 0).text, u"조회된 내역이 없습니다."_s);
-        for (int c = 1; c < columns; ++c)
-            QCOMPARE(model->cell(0, c).text, QString());
+        QCOMPARE(cellText(model, 0, 0), u"조회된 내역이 없습니다."_s);
+        for (int c = 1; c < model->columnCount(); ++c)
+            QCOMPARE(cellText(model, 0, c), QString());
+        // The one line spans the whole row, whichever columns are shown.
+        QCOMPARE(screen->table()->columnSpan(0, 0), int(M::ColumnCount));
         QVERIFY(!screen->cardRow()->isVisible());
     }
 
@@ -253,8 +251,8 @@ private slots:
     {
         QTest::addColumn<QString>("which");
         QTest::addColumn<QColor>("totalColor");
-        QTest::newRow("sales: green highlighted total") << u"sales"_s << Colors::success;
-        QTest::newRow("purchases: red total") << u"purchases"_s << Colors::danger;
+        QTest::newRow("sales: green highlighted total") << u"sales"_s << Theme::color(Theme::Role::Success);
+        QTest::newRow("purchases: red total") << u"purchases"_s << Theme::color(Theme::Role::Danger);
     }
     void cardsSumNegativeInvoicesAndTakeTheirColours()
     {
@@ -273,7 +271,7 @@ private slots:
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(cards.at(i)->label(), labels.at(i));
             QCOMPARE(cards.at(i)->value(), values.at(i));
-            QCOMPARE(cards.at(i)->valueColor(), i == 3 ? totalColor : Colors::primary);
+            QCOMPARE(cards.at(i)->valueColor(), i == 3 ? totalColor : Theme::color(Theme::Role::Primary));
             QCOMPARE(cards.at(i)->valuePointSize(), 16);
         }
     }
@@ -283,25 +281,25 @@ private slots:
         const qint64 id = addInvoice({.supply = 7000, .direction = u"매입"_s, .memo = u"사무용품"_s});
         auto* screen = openScreen(u"purchases"_s);
         QVERIFY(showsRows(screen, 1));
-        QCOMPARE(cellText(screen->table(), 0, Purchases::IssueType), u"미발행"_s);
-        QCOMPARE(cellText(screen->table(), 0, Purchases::Memo), u"사무용품"_s);
-        QCOMPARE(actionsOf(screen->table(), 0, Purchases::Classify), QStringList({u"전자저장"_s, u"종이저장"_s}));
+        QCOMPARE(cellText(screen->model(), 0, M::IssueType), u"미발행"_s);
+        QCOMPARE(cellText(screen->model(), 0, M::Memo), u"사무용품"_s);
+        QCOMPARE(actionsOf(screen->model(), 0, M::Actions), QStringList({u"전자저장"_s, u"종이저장"_s}));
 
         QSignalSpy loaded(screen, &InvoiceInquiryScreen::loaded);
-        QVERIFY(clickAction(screen->table(), 0, Purchases::Classify, u"종이저장"_s));
+        QVERIFY(clickAction(screen->table(), 0, M::Actions, M::ClassifyPaper));
         QVERIFY(loadFinished(loaded));
         QVERIFY(!QApplication::activeModalWidget()); // no question first
-        QCOMPARE(cellText(screen->table(), 0, Purchases::IssueType), u"종이"_s);
+        QCOMPARE(cellText(screen->model(), 0, M::IssueType), u"종이"_s);
         QVERIFY(selectTab(screen, PaperTab));
         QCOMPARE(screen->invoices().size(), 1);
 
         loaded.clear();
-        QVERIFY(clickAction(screen->table(), 0, Purchases::Classify, u"전자저장"_s));
+        QVERIFY(clickAction(screen->table(), 0, M::Actions, M::ClassifyElectronic));
         QVERIFY(loadFinished(loaded));
         QVERIFY(screen->invoices().isEmpty());
         QVERIFY(selectTab(screen, ElectronicTab));
         QCOMPARE(screen->invoices().size(), 1);
-        QCOMPARE(cellText(screen->table(), 0, Purchases::IssueType), u"전자"_s);
+        QCOMPARE(cellText(screen->model(), 0, M::IssueType), u"전자"_s);
         const Invoice classified = storedInvoices(u"매입"_s).first();
         QCOMPARE(*classified.id, id);
         QCOMPARE(classified.tx_status, QString()); // classifying is not issuing
@@ -310,7 +308,7 @@ private slots:
     void purchaseEntrySavesAndListsUnissued()
     {
         auto* screen = qobject_cast<PurchasesScreen*>(openScreen(u"purchases"_s));
-        QVERIFY(screen->table()->tableModel()->isPlaceholderShown());
+        QVERIFY(screen->model()->isPlaceholderShown());
         // A partner registered after the screen opened is offered: the dialog reloads them.
         const qint64 partner = addPartner(u"한빛상사"_s);
 
@@ -343,9 +341,9 @@ private slots:
         QCOMPARE(created.supply_amount, 30);
         QCOMPARE(created.tax_amount, 2);
         QCOMPARE(created.total_amount, 32);
-        QCOMPARE(cellText(screen->table(), 0, Purchases::IssueType), u"미발행"_s);
-        QCOMPARE(cellText(screen->table(), 0, Purchases::PartnerName), u"한빛상사"_s);
-        QCOMPARE(cellText(screen->table(), 0, Purchases::Memo), u"-"_s);
+        QCOMPARE(cellText(screen->model(), 0, M::IssueType), u"미발행"_s);
+        QCOMPARE(cellText(screen->model(), 0, M::PartnerName), u"한빛상사"_s);
+        QCOMPARE(cellText(screen->model(), 0, M::Memo), u"-"_s);
         const QList<InvoiceItem> items = DbHelper::getItems(*created.id).result();
         QCOMPARE(items.size(), 2);
         QCOMPARE(items.at(0).item_name, u"복사지"_s);

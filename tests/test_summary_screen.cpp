@@ -1,13 +1,14 @@
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "screens/summary_screen.h"
+#include "screens/summary_table_model.h"
 #include "support/test_support.h"
 #include "widgets/card.h"
 #include "widgets/data_table.h"
 
 #include <QAbstractItemModelTester>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,7 +19,7 @@ using namespace Qt::Literals::StringLiterals;
 using namespace TestSupport;
 
 namespace {
-enum Column { Name, BusinessNo, Count, Supply, Tax, Grand };
+using enum SummaryTableModel::Column;
 
 const QString year = QString::number(QDate::currentDate().year());
 
@@ -52,10 +53,7 @@ class TestSummaryScreen : public QObject {
         return openScreenAndWaitForLoad<SummaryScreen>(host, spy, {1200, 760});
     }
 
-    QComboBox* combo(SummaryScreen* screen, const QString& name)
-    {
-        return screen->findChild<QComboBox*>(name);
-    }
+    QComboBox* combo(SummaryScreen* screen, const QString& name) { return screen->findChild<QComboBox*>(name); }
 
     // Presses "조회" and waits for that load.
     bool search(SummaryScreen* screen, QSignalSpy* spy)
@@ -66,10 +64,7 @@ class TestSummaryScreen : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_documents.use());
-    }
+    void initTestCase() { QVERIFY(m_documents.use()); }
     void init()
     {
         deleteAllInvoices();
@@ -127,7 +122,7 @@ private slots:
         QSignalSpy* spy = nullptr;
         auto* screen = openScreen(host, spy);
         QVERIFY(screen);
-        QAbstractItemModelTester tester(screen->table()->tableModel());
+        QAbstractItemModelTester tester(screen->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(combo(screen, u"yearComboBox"_s)->currentText(), year);
         QCOMPARE(combo(screen, u"periodComboBox"_s)->currentText(), u"1기예정"_s);
         QCOMPARE(combo(screen, u"directionComboBox"_s)->currentText(), u"매출"_s);
@@ -138,22 +133,24 @@ private slots:
                  year + u"년 1기예정  매출처별 세금계산서 합계표"_s);
 
         DataTable* table = screen->table();
-        QCOMPARE(table->tableModel()->rowCount(), 3);
-        QCOMPARE(rowTexts(table, 0),
+        QCOMPARE(table->model()->rowCount(), 3);
+        QCOMPARE(rowTexts(table->model(), 0),
                  QStringList({u"가나상사"_s, u"111-11-11111"_s, u"2"_s, u"150,000"_s, u"10,000"_s, u"160,000"_s}));
-        QCOMPARE(rowTexts(table, 1),
+        QCOMPARE(rowTexts(table->model(), 1),
                  QStringList({u"다라물산"_s, u"-"_s, u"1"_s, u"30,000"_s, u"3,000"_s, u"33,000"_s}));
-        QCOMPARE(rowTexts(table, 2),
+        QCOMPARE(rowTexts(table->model(), 2),
                  QStringList({u"합계"_s, QString(), u"3"_s, u"180,000"_s, u"13,000"_s, u"193,000"_s}));
-        const Cell grandTotal = table->tableModel()->cell(2, Grand);
-        QCOMPARE(grandTotal.background, QColor(0xF0, 0xF4, 0xFF));
-        QCOMPARE(grandTotal.color, Colors::primary);
-        QCOMPARE(grandTotal.weight, int(QFont::Bold));
+        const QModelIndex grandTotal = table->model()->index(2, Grand);
+        QCOMPARE(grandTotal.data(Qt::BackgroundRole).value<QColor>(), QColor(0xF0, 0xF4, 0xFF));
+        QCOMPARE(grandTotal.data(Qt::ForegroundRole).value<QColor>(), QColor(0x0D, 0x6E, 0xFD));
+        QCOMPARE(grandTotal.data(Qt::FontRole).value<QFont>().weight(), QFont::Bold);
+        QCOMPARE(grandTotal.data(DataTableModel::RawValueRole).toLongLong(), 193000);
+        QCOMPARE(grandTotal.data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
 
         QVERIFY(screen->findChild<SummaryCardRow*>()->isVisible());
-        QCOMPARE(cardTexts(screen), QStringList({u"총 건수=3건"_s, u"공급가액 합계=180,000"_s,
-                                                 u"세액 합계=13,000"_s, u"합계금액=193,000"_s}));
-        QCOMPARE(screen->findChild<SummaryCardRow*>()->card(3)->valueColor(), Colors::primary);
+        QCOMPARE(cardTexts(screen), QStringList({u"총 건수=3건"_s, u"공급가액 합계=180,000"_s, u"세액 합계=13,000"_s,
+                                                 u"합계금액=193,000"_s}));
+        QCOMPARE(screen->findChild<SummaryCardRow*>()->card(3)->valueColor(), QColor(0x0D, 0x6E, 0xFD));
     }
 
     void searchCoversTheChosenRangeOnly_data()
@@ -166,13 +163,13 @@ private slots:
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("supply");
         QTest::newRow("1기확정") << u"1기확정"_s << u"매출"_s << u"세금계산서"_s << u"04-01"_s << u"06-30"_s << u"2"_s
-                              << u"30"_s;
+                                 << u"30"_s;
         QTest::newRow("2기예정") << u"2기예정"_s << u"매출"_s << u"세금계산서"_s << u"07-01"_s << u"09-30"_s << u"2"_s
-                              << u"300"_s;
+                                 << u"300"_s;
         QTest::newRow("2기확정") << u"2기확정"_s << u"매출"_s << u"세금계산서"_s << u"10-01"_s << u"12-31"_s << u"2"_s
-                              << u"3,000"_s;
+                                 << u"3,000"_s;
         QTest::newRow("매입 계산서") << u"1기확정"_s << u"매입"_s << u"계산서"_s << u"04-01"_s << u"06-30"_s << u"1"_s
-                                 << u"40,000"_s;
+                                     << u"40,000"_s;
     }
     void searchCoversTheChosenRangeOnly()
     {
@@ -202,7 +199,7 @@ private slots:
         QSignalSpy* spy = nullptr;
         auto* screen = openScreen(host, spy);
         QVERIFY(screen);
-        QCOMPARE(cellText(screen->table(), 1, Supply), u"3"_s); // January to March first
+        QCOMPARE(cellText(screen->model(), 1, Supply), u"3"_s); // January to March first
         combo(screen, u"periodComboBox"_s)->setCurrentText(period);
         combo(screen, u"directionComboBox"_s)->setCurrentText(direction);
         combo(screen, u"kindComboBox"_s)->setCurrentText(kind);
@@ -210,10 +207,10 @@ private slots:
 
         QCOMPARE(screen->findChild<QLabel*>(u"periodCaptionLabel"_s)->text(),
                  caption(day(from), day(to), direction + u"처별 "_s + kind + u" 합계표"_s));
-        QCOMPARE(screen->table()->tableModel()->rowCount(), 2);
-        QCOMPARE(cellText(screen->table(), 0, Name), u"(거래처 없음)"_s);
-        QCOMPARE(cellText(screen->table(), 1, Count), count);
-        QCOMPARE(cellText(screen->table(), 1, Supply), supply);
+        QCOMPARE(screen->model()->rowCount(), 2);
+        QCOMPARE(cellText(screen->model(), 0, Name), u"(거래처 없음)"_s);
+        QCOMPARE(cellText(screen->model(), 1, Count), count);
+        QCOMPARE(cellText(screen->model(), 1, Supply), supply);
     }
 
     void choosingChangesCaptionAndTitleButNotRows()
@@ -230,7 +227,7 @@ private slots:
         QSignalSpy* spy = nullptr;
         auto* screen = openScreen(host, spy);
         QVERIFY(screen);
-        QCOMPARE(cellText(screen->table(), 0, Name), u"과세처"_s);
+        QCOMPARE(cellText(screen->model(), 0, Name), u"과세처"_s);
 
         combo(screen, u"kindComboBox"_s)->setCurrentText(u"계산서"_s);
         QCOMPARE(screen->findChild<QLabel*>(u"periodCaptionLabel"_s)->text(),
@@ -241,12 +238,12 @@ private slots:
         DbHelper::getPartners().waitForFinished();
         QCoreApplication::processEvents();
         QCOMPARE(spy->count(), 1);
-        QCOMPARE(cellText(screen->table(), 0, Name), u"과세처"_s);
+        QCOMPARE(cellText(screen->model(), 0, Name), u"과세처"_s);
         QCOMPARE(cardTexts(screen).first(), u"총 건수=1건"_s);
 
         QVERIFY(search(screen, spy));
-        QCOMPARE(cellText(screen->table(), 0, Name), u"면세처"_s);
-        QCOMPARE(cellText(screen->table(), 0, Supply), u"20,000"_s);
+        QCOMPARE(cellText(screen->model(), 0, Name), u"면세처"_s);
+        QCOMPARE(cellText(screen->model(), 0, Supply), u"20,000"_s);
     }
 
     void partnerlessCorrectionsAndNotIssued()
@@ -266,15 +263,15 @@ private slots:
         auto* screen = openScreen(host, spy);
         QVERIFY(screen);
         DataTable* table = screen->table();
-        QCOMPARE(table->tableModel()->rowCount(), 3);
-        QCOMPARE(rowTexts(table, 0), QStringList({u"(거래처 없음)"_s, u"-"_s, u"2"_s, u"11,000"_s, u"500"_s,
-                                                  u"11,500"_s}));
-        QCOMPARE(rowTexts(table, 1), QStringList({u"가나상사"_s, u"-"_s, u"2"_s, u"60,000"_s, u"6,000"_s,
-                                                  u"66,000"_s}));
-        QCOMPARE(rowTexts(table, 2), QStringList({u"합계"_s, QString(), u"4"_s, u"71,000"_s, u"6,500"_s,
-                                                  u"77,500"_s}));
-        QCOMPARE(cardTexts(screen), QStringList({u"총 건수=4건"_s, u"공급가액 합계=71,000"_s,
-                                                 u"세액 합계=6,500"_s, u"합계금액=77,500"_s}));
+        QCOMPARE(table->model()->rowCount(), 3);
+        QCOMPARE(rowTexts(table->model(), 0),
+                 QStringList({u"(거래처 없음)"_s, u"-"_s, u"2"_s, u"11,000"_s, u"500"_s, u"11,500"_s}));
+        QCOMPARE(rowTexts(table->model(), 1),
+                 QStringList({u"가나상사"_s, u"-"_s, u"2"_s, u"60,000"_s, u"6,000"_s, u"66,000"_s}));
+        QCOMPARE(rowTexts(table->model(), 2),
+                 QStringList({u"합계"_s, QString(), u"4"_s, u"71,000"_s, u"6,500"_s, u"77,500"_s}));
+        QCOMPARE(cardTexts(screen), QStringList({u"총 건수=4건"_s, u"공급가액 합계=71,000"_s, u"세액 합계=6,500"_s,
+                                                 u"합계금액=77,500"_s}));
     }
 
     void withoutRowsPlaceholderAndNoCards()
@@ -285,9 +282,9 @@ private slots:
         auto* screen = openScreen(host, spy);
         QVERIFY(screen);
         DataTable* table = screen->table();
-        QVERIFY(table->tableModel()->isPlaceholderShown());
-        QCOMPARE(table->tableModel()->rowCount(), 1);
-        QCOMPARE(rowTexts(table, 0), QStringList({u"조회된 내역이 없습니다."_s, {}, {}, {}, {}, {}}));
+        QVERIFY(screen->model()->isPlaceholderShown());
+        QCOMPARE(table->model()->rowCount(), 1);
+        QCOMPARE(rowTexts(table->model(), 0), QStringList({u"조회된 내역이 없습니다."_s, {}, {}, {}, {}, {}}));
         QVERIFY(!screen->findChild<SummaryCardRow*>()->isVisible());
         QVERIFY(screen->findChild<SummaryCardRow*>()->cards().isEmpty());
     }

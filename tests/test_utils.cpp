@@ -58,34 +58,6 @@ private slots:
         QCOMPARE(::padSequence(999), u"999"_s);
         QCOMPARE(::padSequence(1000), u"1000"_s);
     }
-
-    void badges_data()
-    {
-        QTest::addColumn<bool>("isIssueBadge");
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QColor>("background");
-        QTest::addColumn<QColor>("text");
-        QTest::newRow("과세") << false << u"과세"_s << QColor(0x0D6EFD) << QColor(Qt::white);
-        QTest::newRow("영세") << false << u"영세"_s << QColor(0x198754) << QColor(Qt::white);
-        QTest::newRow("면세") << false << u"면세"_s << QColor(0x6C757D) << QColor(Qt::white);
-        QTest::newRow("전자") << true << u"전자"_s << QColor(0x0D6EFD) << QColor(Qt::white);
-        QTest::newRow("종이") << true << u"종이"_s << QColor(0x6C757D) << QColor(Qt::white);
-        QTest::newRow("미발행") << true << u"미발행"_s << QColor(0xFFC107) << QColor(0, 0, 0, 222);
-        QTest::newRow("other issue") << true << u"기타"_s << QColor(0xFFC107) << QColor(Qt::white);
-        QTest::newRow("empty issue") << true << QString() << QColor(0xFFC107) << QColor(Qt::white);
-    }
-    void badges()
-    {
-        QFETCH(bool, isIssueBadge);
-        QFETCH(QString, value);
-        QFETCH(QColor, background);
-        QFETCH(QColor, text);
-        const BadgeColors colors = isIssueBadge ? issueBadge(value) : typeBadge(value);
-        QCOMPARE(colors.background, background);
-        QCOMPARE(colors.text, text);
-        if (isIssueBadge)
-            QCOMPARE(issueTextColor(value), text);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestUtils)

@@ -13,12 +13,16 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -76,6 +80,77 @@ void pressInto(SuggestionField* field, Qt::Key key)
     QTest::keyClick(field->isPopupVisible() ? static_cast<QWidget*>(field->popupView()) : field, key);
 }
 
+// A small list of the kind every screen has: a name that may be cut, a date, an amount, a badge and buttons.
+class RowsModel : public DataTableModel {
+public:
+    enum Column { Name, Date, Amount, Kind, Actions, ColumnCount };
+    enum Action { Open, Archive, Remove };
+    struct Row {
+        QString name;
+        qint64 amount;
+        QList<CellAction> actions;
+    };
+
+    void setRows(QList<Row> rows)
+    {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    int recordCount() const override { return int(m_rows.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
+
+protected:
+    QVariant recordData(int row, int column, int role) const override
+    {
+        const Row& r = m_rows.at(row);
+        switch (role) {
+        case Qt::DisplayRole:
+            switch (column) {
+            case Name:
+                return r.name;
+            case Date:
+                return u"2026-12-15"_s;
+            case Amount:
+                return fmtNum(r.amount);
+            case Kind:
+                return u"미발행"_s;
+            default:
+                return {};
+            }
+        case RawValueRole:
+            return column == Amount ? QVariant(r.amount) : QVariant();
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(alignment(column));
+        case BadgeRole:
+            return column == Kind ? QVariant(Theme::color(Theme::Role::Warning)) : QVariant();
+        case ActionsRole:
+            return column == Actions ? QVariant::fromValue(r.actions) : QVariant();
+        default:
+            return {};
+        }
+    }
+    QString heading(int column) const override
+    {
+        return QStringList{u"거래처"_s, u"작성일자"_s, u"합계"_s, u"발행유형"_s, u"액션"_s}.value(column);
+    }
+    Qt::Alignment alignment(int column) const override { return column == Amount ? right : left; }
+    bool elides(int column) const override { return column == Name; }
+
+private:
+    QList<Row> m_rows;
+};
+
+QList<RowsModel::Row> threeRows()
+{
+    const CellAction open{RowsModel::Open, u"열기"_s, {}};
+    const CellAction archive{RowsModel::Archive, u"보관"_s, {}};
+    const CellAction remove{RowsModel::Remove, u"삭제"_s, {}, true};
+    return {{u"주식회사 아주 긴 이름의 거래처 그리고 더 긴 이름 그리고 또 더 긴 이름"_s, 1650000, {open, remove}},
+            {u"다라물산"_s, -110000, {open, archive}},
+            {u"가나"_s, 5, {remove}}};
+}
+
 // A shown and active top-level window, so that focus and popups behave as on a desktop.
 void showActive(QWidget& window);
 
@@ -103,10 +178,15 @@ class TestWidgets : public QObject {
 private slots:
     void initTestCase();
 
-    void dataTableModel();
+    void dataTableModelAnnouncesEveryChange();
     void dataTableActionClick_data();
     void dataTableActionClick();
-    void dataTablePlaceholderHasNoActions();
+    void dataTableKeys();
+    void dataTableColumnWidths();
+    void placeholderSpansTheRow();
+    void themeBadges_data();
+    void themeBadges();
+    void themeStyleSheetNamesOnlyKnownColours();
 
     void snackbarKinds_data();
     void snackbarKinds();
@@ -141,7 +221,6 @@ private slots:
     void suggestionEntryHeights();
 
     void flowLayoutWraps();
-    void placeholderSpansTheRow();
 };
 
 void TestWidgets::initTestCase()
@@ -149,89 +228,232 @@ void TestWidgets::initTestCase()
     Theme::apply(*qobject_cast<QApplication*>(QCoreApplication::instance()));
 }
 
-void TestWidgets::dataTableModel()
+void TestWidgets::dataTableModelAnnouncesEveryChange()
 {
-    DataTableModel model;
+    RowsModel model;
+    // Attached before the first change, so a change without its signals fails here.
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setPlaceholder(u"조회된 내역이 없습니다."_s);
-    model.setColumns({{u"거래처"_s}, {u"합계"_s, 1, 0, Qt::AlignRight | Qt::AlignVCenter}, {u"액션"_s}});
-    model.setRows(0, {});
-    QCOMPARE(model.rowCount(), 1);
-    QCOMPARE(model.columnCount(), 3);
-    QVERIFY(model.isPlaceholderShown());
-    QCOMPARE(model.index(0, 0).data().toString(), u"조회된 내역이 없습니다."_s);
-    QCOMPARE(model.index(0, 1).data().toString(), QString());
-    QCOMPARE(model.index(0, 2).data().toString(), QString());
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QCOMPARE(model.rowCount(), 0);
 
-    model.setRows(2, [](int row, int column) {
-        if (column == 0)
-            return Cell::plain(row == 0 ? u"가나상사"_s : u"다라물산"_s);
-        if (column == 1) {
-            Cell c = Cell::bold(fmtNum(row == 0 ? 1650000 : -110000));
-            c.raw = row == 0 ? 1650000 : -110000;
-            return c;
-        }
-        return Cell::withActions({{u"발행"_s, {}}, {u"삭제"_s, Colors::danger}});
-    });
-    QCOMPARE(model.rowCount(), 2);
+    model.setPlaceholder(u"조회된 내역이 없습니다."_s);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(model.rowCount(), 1);
+    QVERIFY(model.isPlaceholderShown());
+    QCOMPARE(model.index(0, RowsModel::Name).data().toString(), u"조회된 내역이 없습니다."_s);
+    QCOMPARE(model.index(0, RowsModel::Amount).data().toString(), QString());
+    QVERIFY(!model.index(0, RowsModel::Actions).data(DataTableModel::ActionsRole).isValid());
+    QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsSelectable));
+
+    model.setPlaceholder(u"없음"_s);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.index(0, 0).data().toString(), u"없음"_s);
+
+    model.setRows(threeRows());
+    QCOMPARE(model.rowCount(), 3);
     QVERIFY(!model.isPlaceholderShown());
-    QCOMPARE(model.index(1, 0).data().toString(), u"다라물산"_s);
-    QCOMPARE(model.index(0, 1).data().toString(), u"1,650,000"_s);
-    QCOMPARE(model.index(1, 1).data(DataTableModel::RawValueRole).toLongLong(), -110000);
-    QCOMPARE(model.index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+    QCOMPARE(model.index(1, RowsModel::Amount).data().toString(), u"-110,000"_s);
+    QCOMPARE(model.index(1, RowsModel::Amount).data(DataTableModel::RawValueRole).toLongLong(), -110000);
+    QCOMPARE(model.index(1, RowsModel::Amount).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
              Qt::AlignRight | Qt::AlignVCenter);
-    QCOMPARE(model.index(0, 2).data().toString(), u"발행 삭제"_s);
-    QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), u"합계"_s);
+    QCOMPARE(model.headerData(RowsModel::Amount, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
+             Qt::AlignRight | Qt::AlignVCenter);
+    // Nothing is answered outside the rows and columns.
+    QVERIFY(!model.index(3, 0).isValid());
+    QVERIFY(!model.data(model.index(3, 0), Qt::DisplayRole).isValid());
+    QVERIFY(!model.headerData(RowsModel::ColumnCount, Qt::Horizontal, Qt::DisplayRole).isValid());
+
+    // With rows, the placeholder text changes no row.
+    model.setPlaceholder(QString());
+    QCOMPARE(removed.count(), 0);
+    model.setRows({});
+    QCOMPARE(model.rowCount(), 0);
+    model.setPlaceholder(u"다시"_s);
+    QCOMPARE(inserted.count(), 2);
+    model.setPlaceholder(QString());
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(model.rowCount(), 0);
 }
 
 void TestWidgets::dataTableActionClick_data()
 {
     QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("action");
-    QTest::newRow("first row, issue") << 0 << u"발행"_s;
-    QTest::newRow("first row, delete") << 0 << u"삭제"_s;
-    QTest::newRow("third row, delete") << 2 << u"삭제"_s;
+    QTest::addColumn<int>("action");
+    QTest::newRow("first row, open") << 0 << int(RowsModel::Open);
+    QTest::newRow("first row, remove") << 0 << int(RowsModel::Remove);
+    QTest::newRow("third row, remove") << 2 << int(RowsModel::Remove);
 }
 
 void TestWidgets::dataTableActionClick()
 {
     QFETCH(int, row);
-    QFETCH(QString, action);
+    QFETCH(int, action);
+    RowsModel model;
+    model.setRows(threeRows());
     DataTable table;
-    table.resize(700, 300);
-    table.setColumns({{u"작성일자"_s}, {u"거래처"_s, 2}, {u"액션"_s, 0, 140, Qt::AlignCenter}});
-    table.setRows(3, [](int r, int column) {
-        if (column == 2)
-            return Cell::withActions({{u"발행"_s, {}}, {u"삭제"_s, Colors::danger}});
-        return Cell::plain(u"%1-%2"_s.arg(r).arg(column));
-    });
+    table.setModel(&model);
+    table.resize(900, 300);
     showActive(table);
-    QSignalSpy spy(&table, &DataTable::actionClicked);
-    const QPoint at = table.actionCenter(row, 2, action);
+    QSignalSpy spy(&table, &DataTable::actionTriggered);
+    const QPoint at = table.actionCenter(row, RowsModel::Actions, action);
     QVERIFY(table.viewport()->rect().contains(at));
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toInt(), row);
-    QCOMPARE(spy.at(0).at(1).toString(), action);
+    QCOMPARE(spy.at(0).at(1).toInt(), action);
 
     // Beside the buttons, in the same cell, nothing happens.
-    const QRect cell = table.visualRect(table.tableModel()->index(row, 2));
-    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 2, cell.center().y()));
+    const QRect cell = table.visualRect(model.index(row, RowsModel::Actions));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 2, cell.center().y()));
+    QCOMPARE(spy.count(), 1);
+
+    // Nor on the placeholder row.
+    model.setRows({});
+    QCOMPARE(table.actionCenter(0, RowsModel::Actions, RowsModel::Remove), QPoint(-1, -1));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(model.index(0, 0)).center());
     QCOMPARE(spy.count(), 1);
 }
 
-void TestWidgets::dataTablePlaceholderHasNoActions()
+void TestWidgets::dataTableKeys()
 {
+    RowsModel model;
+    model.setRows(threeRows());
     DataTable table;
-    table.resize(500, 200);
-    table.setPlaceholder(u"조회된 내역이 없습니다."_s);
-    table.setColumns({{u"거래처"_s}, {u"액션"_s}});
-    table.setRows(0, {});
+    table.setModel(&model);
+    table.resize(900, 300);
     showActive(table);
-    QCOMPARE(table.actionCenter(0, 1, u"삭제"_s), QPoint(-1, -1));
-    QSignalSpy spy(&table, &DataTable::actionClicked);
-    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(table.tableModel()->index(0, 1)).center());
-    QCOMPARE(spy.count(), 0);
+    QSignalSpy spy(&table, &DataTable::actionTriggered);
+    table.setFocus(Qt::TabFocusReason);
+    QCOMPARE(table.currentIndex().row(), 0);
+    QVERIFY(table.selectionModel()->isRowSelected(0, {}));
+
+    // Row 0 offers one plain action and one destructive one.
+    QTest::keyClick(&table, Qt::Key_Return);
+    QTest::keyClick(&table, Qt::Key_Delete);
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(0).at(1).toInt(), int(RowsModel::Open));
+    QCOMPARE(spy.at(1).at(1).toInt(), int(RowsModel::Remove));
+
+    // Row 1 offers two plain actions: Enter lets the user pick one from the menu.
+    QTest::keyClick(&table, Qt::Key_Down);
+    QCOMPARE(table.currentIndex().row(), 1);
+    QTest::keyClick(&table, Qt::Key_Return);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().size(), 2);
+    QCOMPARE(menu->actions().at(1)->text(), u"보관"_s);
+    menu->actions().at(1)->trigger();
+    menu->close();
+    QCOMPARE(spy.count(), 3);
+    QCOMPARE(spy.at(2).at(0).toInt(), 1);
+    QCOMPARE(spy.at(2).at(1).toInt(), int(RowsModel::Archive));
+    // Nothing destructive there: Delete does nothing.
+    QTest::keyClick(&table, Qt::Key_Delete);
+    QCOMPARE(spy.count(), 3);
+
+    // A reload keeps the place.
+    model.setRows(threeRows());
+    QCOMPARE(table.currentIndex().row(), 1);
+}
+
+void TestWidgets::dataTableColumnWidths()
+{
+    Theme::apply(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    RowsModel model;
+    model.setRows(threeRows());
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* table = new DataTable(&window);
+    table->setModel(&model);
+    layout->addWidget(table);
+    window.resize(380, 300);
+    showActive(window);
+
+    // Narrow: every column keeps its minimum and the table scrolls sideways.
+    for (int c = 0; c < RowsModel::ColumnCount; ++c) {
+        QVERIFY2(table->columnWidth(c) >= table->minimumColumnWidth(c), qPrintable(QString::number(c)));
+        QVERIFY(table->columnWidth(c) >= table->horizontalHeader()->sectionSizeHint(c));
+    }
+    QVERIFY(table->horizontalScrollBar()->maximum() > 0);
+    for (int row = 0; row < 3; ++row) {
+        for (int c : {RowsModel::Date, RowsModel::Amount, RowsModel::Kind})
+            QVERIFY(!table->isElided(row, c));
+    }
+
+    // The long name is cut, and its tooltip shows it whole.
+    QVERIFY(table->isElided(0, RowsModel::Name));
+    QVERIFY(!table->isElided(1, RowsModel::Name));
+    const QPoint at = table->visualRect(model.index(0, RowsModel::Name)).center();
+    QHelpEvent help(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), model.index(0, RowsModel::Name).data().toString());
+    QToolTip::hideText();
+
+    // Wide: no scrolling, the columns share the whole width.
+    window.resize(1600, 300);
+    QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
+    int sum = 0;
+    for (int c = 0; c < RowsModel::ColumnCount; ++c)
+        sum += table->columnWidth(c);
+    QCOMPARE(sum, table->viewport()->width());
+    QVERIFY(!table->isElided(0, RowsModel::Name));
+}
+
+void TestWidgets::placeholderSpansTheRow()
+{
+    RowsModel model;
+    DataTable table;
+    table.setModel(&model);
+    model.setPlaceholder(u"조회된 내역이 없습니다."_s);
+    QCOMPARE(table.columnSpan(0, 0), int(RowsModel::ColumnCount));
+    model.setRows(threeRows());
+    QCOMPARE(table.columnSpan(0, 0), 1);
+    model.setRows({});
+    QCOMPARE(table.columnSpan(0, 0), int(RowsModel::ColumnCount));
+    model.setPlaceholder(QString());
+    QCOMPARE(table.columnSpan(0, 0), 1);
+}
+
+void TestWidgets::themeBadges_data()
+{
+    QTest::addColumn<bool>("isIssueBadge");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("과세") << false << u"과세"_s << QColor(0x0D6EFD) << QColor(Qt::white);
+    QTest::newRow("영세") << false << u"영세"_s << QColor(0x198754) << QColor(Qt::white);
+    QTest::newRow("면세") << false << u"면세"_s << QColor(0x6C757D) << QColor(Qt::white);
+    QTest::newRow("전자") << true << u"전자"_s << QColor(0x0D6EFD) << QColor(Qt::white);
+    QTest::newRow("종이") << true << u"종이"_s << QColor(0x6C757D) << QColor(Qt::white);
+    QTest::newRow("미발행") << true << u"미발행"_s << QColor(0xFFC107) << QColor(0, 0, 0, 222);
+    QTest::newRow("other issue") << true << u"기타"_s << QColor(0xFFC107) << QColor(Qt::white);
+    QTest::newRow("empty issue") << true << QString() << QColor(0xFFC107) << QColor(Qt::white);
+}
+
+void TestWidgets::themeBadges()
+{
+    QFETCH(bool, isIssueBadge);
+    QFETCH(QString, value);
+    QFETCH(QColor, background);
+    QFETCH(QColor, text);
+    const Theme::BadgeColors colors = isIssueBadge ? Theme::issueBadge(value) : Theme::typeBadge(value);
+    QCOMPARE(colors.background, background);
+    QCOMPARE(colors.text, text);
+    if (isIssueBadge)
+        QCOMPARE(Theme::issueTextColor(value), text);
+}
+
+void TestWidgets::themeStyleSheetNamesOnlyKnownColours()
+{
+    const QString sheet = Theme::styleSheet();
+    QVERIFY2(!sheet.contains(u"@{"_s), qPrintable(sheet.mid(sheet.indexOf(u"@{"_s), 40)));
+    QVERIFY(sheet.contains(u"QHeaderView::section"_s));
+    QVERIFY(sheet.contains(Theme::css(Theme::Role::Primary)));
+    QCOMPARE(Theme::css(Theme::Role::Primary), u"#0d6efd"_s);
+    QCOMPARE(Theme::css(Theme::Role::NearBlack), u"rgba(0, 0, 0, 222)"_s);
 }
 
 void TestWidgets::snackbarKinds_data()
@@ -298,11 +520,11 @@ void TestWidgets::snackbarReplacesOld()
     QVERIFY(bar);
     QCOMPARE(bar->text(), u"두 번째"_s);
     QCOMPARE(bar->kind(), Snackbar::Kind::Failure);
-    QCOMPARE(bar->color(), Colors::danger);
+    QCOMPARE(bar->color(), Theme::color(Theme::Role::Danger));
     Snackbar::showSuccess(&window, u"세 번째"_s);
     QCOMPARE(window.findChildren<Snackbar*>().size(), 1);
     QCOMPARE(Snackbar::current(&window)->text(), u"세 번째"_s);
-    QCOMPARE(Snackbar::current(&window)->color(), Colors::success);
+    QCOMPARE(Snackbar::current(&window)->color(), Theme::color(Theme::Role::Success));
 }
 
 void TestWidgets::snackbarFromDialogGoesToWindow()
@@ -349,9 +571,9 @@ void TestWidgets::switchToggles()
     };
     press();
     QVERIFY(toggle->isChecked());
-    QCOMPARE(toggle->trackColor(), Colors::primary);
+    QCOMPARE(toggle->trackColor(), Theme::color(Theme::Role::Primary));
     const QImage on = toggle->grab().toImage();
-    QCOMPARE(QColor(on.pixel(on.width() / 2, on.height() / 2)), Colors::primary);
+    QCOMPARE(QColor(on.pixel(on.width() / 2, on.height() / 2)), Theme::color(Theme::Role::Primary));
     press();
     QVERIFY(!toggle->isChecked());
     QCOMPARE(spy.count(), 2);
@@ -585,10 +807,10 @@ void TestWidgets::formDialogClosesOnlyByButtons()
 void TestWidgets::summaryCardRow()
 {
     SummaryCardRow row;
-    row.addCard(u"총 건수"_s, u"3건"_s, Colors::primary);
-    row.addCard(u"공급가액 합계"_s, u"1,500,000"_s, Colors::primary);
-    row.addCard(u"세액 합계"_s, u"150,000"_s, Colors::primary);
-    SummaryCard* total = row.addCard(u"합계금액"_s, u"1,650,000,000,000"_s, Colors::success);
+    row.addCard(u"총 건수"_s, u"3건"_s, Theme::color(Theme::Role::Primary));
+    row.addCard(u"공급가액 합계"_s, u"1,500,000"_s, Theme::color(Theme::Role::Primary));
+    row.addCard(u"세액 합계"_s, u"150,000"_s, Theme::color(Theme::Role::Primary));
+    SummaryCard* total = row.addCard(u"합계금액"_s, u"1,650,000,000,000"_s, Theme::color(Theme::Role::Success));
     row.resize(808, 90);
     showActive(row);
 
@@ -604,7 +826,7 @@ void TestWidgets::summaryCardRow()
 
     QCOMPARE(total->value(), u"1,650,000,000,000"_s);
     QCOMPARE(total->label(), u"합계금액"_s);
-    QCOMPARE(total->valueColor(), Colors::success);
+    QCOMPARE(total->valueColor(), Theme::color(Theme::Role::Success));
     QCOMPARE(total->valuePointSize(), 16);
     QVERIFY(total->valueLabel()->font().bold());
     QCOMPARE(total->captionLabel()->font().pixelSize(), 11);
@@ -613,11 +835,11 @@ void TestWidgets::summaryCardRow()
 
     total->setValue(u"-110,000"_s);
     total->setLabel(u"합계"_s);
-    total->setValueColor(Colors::danger);
+    total->setValueColor(Theme::color(Theme::Role::Danger));
     total->setValuePointSize(15);
     QCOMPARE(total->valueLabel()->text(), u"-110,000"_s);
     QCOMPARE(total->captionLabel()->text(), u"합계"_s);
-    QCOMPARE(total->valueColor(), Colors::danger);
+    QCOMPARE(total->valueColor(), Theme::color(Theme::Role::Danger));
     QCOMPARE(total->valuePointSize(), 15);
     QVERIFY(total->valueLabel()->font().bold());
 
@@ -843,17 +1065,6 @@ void TestWidgets::flowLayoutWraps()
     QCOMPARE(boxes.at(2)->geometry(), QRect(0, 30, 100, 40));
     // Narrower than one box: every box on its own line, none dropped.
     QCOMPARE(flow->heightForWidth(50), 20 + 10 + 20 + 10 + 40);
-}
-
-void TestWidgets::placeholderSpansTheRow()
-{
-    DataTable table;
-    table.setColumns({{u"a"_s}, {u"b"_s}, {u"c"_s}});
-    table.setPlaceholder(u"조회된 내역이 없습니다."_s);
-    table.setRows(0, {});
-    QCOMPARE(table.columnSpan(0, 0), 3);
-    table.setRows(1, [](int, int) { return Cell(u"x"_s); });
-    QCOMPARE(table.columnSpan(0, 0), 1);
 }
 
 QTEST_MAIN(TestWidgets)

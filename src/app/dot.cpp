@@ -1,6 +1,6 @@
 #include "app/dot.h"
 
-#include "core/utils.h"
+#include "widgets/theme.h"
 
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -41,6 +41,6 @@ void Dot::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(m_opacity);
     p.setPen(Qt::NoPen);
-    p.setBrush(Colors::navy);
+    p.setBrush(Theme::color(Theme::Role::Navy));
     p.drawEllipse(rect());
 }

@@ -24,12 +24,12 @@ void repolish(QWidget* w)
 QString iconGlyph(const QString& icon)
 {
     static const QHash<QString, QString> glyphs = {
-        {u"edit_note"_s, u"✎"_s},      {u"arrow_upward"_s, u"↑"_s},  {u"arrow_downward"_s, u"↓"_s},
-        {u"table_chart"_s, u"▦"_s},    {u"request_quote"_s, u"₩"_s}, {u"local_shipping"_s, u"▤"_s},
-        {u"savings"_s, u"◎"_s},        {u"warehouse"_s, u"⌂"_s},     {u"inventory_2"_s, u"▣"_s},
-        {u"move_to_inbox"_s, u"⇩"_s},  {u"outbox"_s, u"⇧"_s},        {u"swap_horiz"_s, u"⇄"_s},
-        {u"bar_chart"_s, u"▥"_s},      {u"business"_s, u"◫"_s},      {u"business_center"_s, u"◧"_s},
-        {u"psychology"_s, u"✦"_s},     {u"message"_s, u"✉"_s},
+        {u"edit_note"_s, u"✎"_s},     {u"arrow_upward"_s, u"↑"_s},  {u"arrow_downward"_s, u"↓"_s},
+        {u"table_chart"_s, u"▦"_s},   {u"request_quote"_s, u"₩"_s}, {u"local_shipping"_s, u"▤"_s},
+        {u"savings"_s, u"◎"_s},       {u"warehouse"_s, u"⌂"_s},     {u"inventory_2"_s, u"▣"_s},
+        {u"move_to_inbox"_s, u"⇩"_s}, {u"outbox"_s, u"⇧"_s},        {u"swap_horiz"_s, u"⇄"_s},
+        {u"bar_chart"_s, u"▥"_s},     {u"business"_s, u"◫"_s},      {u"business_center"_s, u"◧"_s},
+        {u"psychology"_s, u"✦"_s},    {u"message"_s, u"✉"_s},
     };
     return glyphs.value(icon);
 }
@@ -91,8 +91,8 @@ QFrame* HomeShell::buildTopBar()
     row->setContentsMargins(0, 0, 12, 0);
     row->setSpacing(0);
 
-    auto* brand = new QLabel(u"🧾  ZelvoAI,vada"_s, bar);
-    brand->setText(u"▤  ZelvoAI,vada"_s);
+    // A receipt glyph that the bundled typeface has (the receipt emoji needs a colour emoji font).
+    auto* brand = new QLabel(u"▤  ZelvoAI,vada"_s, bar);
     brand->setObjectName(u"brandLabel"_s);
     brand->setFixedWidth(200);
     brand->setContentsMargins(16, 0, 0, 0);
@@ -210,15 +210,29 @@ void HomeShell::renderTopBar()
 
 void HomeShell::renderSidebar()
 {
-    qDeleteAll(m_tiles);
+    const int highlighted = highlightedTile();
+    if (m_sidebarGroup == m_topIdx) {
+        // Same group: restyle the tiles in place. The tile being clicked is among them, so it must not be
+        // deleted inside its own click handler.
+        for (int i = 0; i < m_tiles.size(); ++i) {
+            m_tiles.at(i)->setProperty("selected", i == highlighted);
+            repolish(m_tiles.at(i));
+        }
+        return;
+    }
+    m_sidebarGroup = m_topIdx;
     m_tiles.clear();
     while (QLayoutItem* item = m_sidebarLayout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* w = item->widget()) {
+            // Gone from view and from findChild at once; freed once the current event is done.
+            w->hide();
+            w->setObjectName(QString());
+            w->deleteLater();
+        }
         delete item;
     }
 
     const auto& items = Menu::items(m_topIdx);
-    const int highlighted = highlightedTile();
     QString lastSection;
     for (int i = 0; i < items.size(); ++i) {
         const NavItem& nav = items.at(i);

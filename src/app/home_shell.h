@@ -75,6 +75,7 @@ private:
     QFrame* m_sidebar = nullptr;
     QVBoxLayout* m_sidebarLayout = nullptr;
     QList<QPushButton*> m_tiles;
+    int m_sidebarGroup = -1; // the group whose tiles the sidebar holds
     QWidget* m_workArea = nullptr;
     QVBoxLayout* m_workLayout = nullptr;
     QPointer<QWidget> m_screen;

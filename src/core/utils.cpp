@@ -55,26 +55,3 @@ QString padSequence(qint64 n)
 {
     return QString::number(n).rightJustified(3, u'0');
 }
-
-BadgeColors typeBadge(const QString& type)
-{
-    if (type == u"과세"_s)
-        return {Colors::primary, Qt::white};
-    if (type == u"영세"_s)
-        return {Colors::success, Qt::white};
-    return {Colors::secondary, Qt::white};
-}
-
-BadgeColors issueBadge(const QString& issueType)
-{
-    if (issueType == u"전자"_s)
-        return {Colors::primary, Qt::white};
-    if (issueType == u"종이"_s)
-        return {Colors::secondary, Qt::white};
-    return {Colors::warning, issueTextColor(issueType)};
-}
-
-QColor issueTextColor(const QString& issueType)
-{
-    return issueType == u"미발행"_s ? Colors::nearBlack : QColor(Qt::white);
-}

@@ -8,6 +8,7 @@
 #include "widgets/screen_header.h"
 #include "widgets/snackbar.h"
 #include "widgets/suggestion_field.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QCoroFuture>
@@ -168,12 +169,13 @@ QWidget* InvoiceEntryDialog::buildItemTable()
     m_grid->setVerticalSpacing(6);
 
     auto* band = new QFrame(table);
-    band->setStyleSheet(u"background: #F8F9FA; border-radius: 4px;"_s);
+    band->setStyleSheet(u"background: %1; border-radius: 4px;"_s.arg(Theme::css(Theme::Role::Window)));
     m_grid->addWidget(band, 0, 0, 1, 6);
     const QStringList headings = {u"품목명"_s, u"수량"_s, u"단가"_s, u"공급가액"_s, u"세액"_s, QString()};
     for (int c = 0; c < headings.size(); ++c) {
         auto* heading = new QLabel(headings.at(c), table);
-        heading->setStyleSheet(u"color: #6C757D; font-size: 12px; padding: 6px 4px; background: transparent;"_s);
+        heading->setStyleSheet(u"color: %1; font-size: 12px; padding: 6px 4px; background: transparent;"_s.arg(
+            Theme::css(Theme::Role::Secondary)));
         heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         if (c >= 1 && c <= 4) // numbers are right-aligned, so are their headings
             heading->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

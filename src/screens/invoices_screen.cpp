@@ -3,12 +3,10 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
-#include "screens/invoice_cells.h"
+#include "screens/first_load.h"
 #include "screens/invoice_entry_dialog.h"
 #include "screens/issue_dialog.h"
-#include "widgets/card.h"
 #include "widgets/confirm_dialog.h"
-#include "widgets/data_table.h"
 #include "widgets/period_filter.h"
 #include "widgets/screen_header.h"
 #include "widgets/segmented_buttons.h"
@@ -17,103 +15,39 @@
 #include <QCoroFuture>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabBar>
-#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
 const QStringList InvoicesScreen::tabLabels = {u"미발행"_s, u"종이"_s, u"전자"_s};
 
-namespace {
-enum Column { Date, Type, PartnerName, BusinessNo, Supply, Tax, Total, BillType, Status, Actions, ColumnCount };
-}
-
-InvoicesScreen::InvoicesScreen(QWidget* parent) : QWidget(parent)
+InvoicesScreen::InvoicesScreen(QWidget* parent)
+    : InvoiceListScreen(InvoiceTableModel::List::Issue, u"매출"_s, u"발행"_s, tabLabels, parent)
 {
     setObjectName(u"invoicesScreen"_s);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* header = new ScreenHeader(u"발행"_s, u"계산서 > 발행"_s, this);
-    auto* salesButton = header->addButton(u"매출 작성"_s, u"filled"_s, u"createSalesButton"_s);
-    auto* purchaseButton = header->addButton(u"매입 작성"_s, u"outlined"_s, u"createPurchaseButton"_s);
+    auto* salesButton = header()->addButton(u"매출 작성"_s, u"filled"_s, u"createSalesButton"_s);
+    auto* purchaseButton = header()->addButton(u"매입 작성"_s, u"outlined"_s, u"createPurchaseButton"_s);
     connect(salesButton, &QPushButton::clicked, this, [this] { showCreateDialog(u"매출"_s); });
     connect(purchaseButton, &QPushButton::clicked, this, [this] { showCreateDialog(u"매입"_s); });
-    layout->addWidget(header);
 
-    m_filter = new PeriodFilter(monthStart(), today(), this);
-    m_directionButtons = new SegmentedButtons({u"매출"_s, u"매입"_s}, 0, m_filter);
+    m_directionButtons = new SegmentedButtons({u"매출"_s, u"매입"_s}, 0, periodFilter());
     m_directionButtons->setObjectName(u"directionSegmentedButtons"_s);
-    m_filter->addLeading(m_directionButtons);
-    connect(m_directionButtons, &SegmentedButtons::currentChanged, this, &InvoicesScreen::setDirection);
-    connect(m_filter, &PeriodFilter::reloadRequested, this, [this] { load(); });
-    layout->addWidget(m_filter);
-
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(24, 12, 24, 16);
-    body->setSpacing(10);
-    m_tabs = makeTabBar(tabLabels, this);
-    m_tabs->setObjectName(u"issueTabBar"_s);
-    connect(m_tabs, &QTabBar::currentChanged, this, [this] { load(); });
-    body->addWidget(m_tabs);
-
-    auto* card = new Card(this, 0);
-    m_table = card->addTable(u"invoiceDataTable"_s, u"조회된 내역이 없습니다."_s);
-    const auto right = InvoiceCells::right;
-    m_table->setColumns({{u"작성일자"_s, 3},
-                         {u"유형"_s, 2},
-                         {u"거래처"_s, 4},
-                         {u"사업자번호"_s, 3},
-                         {u"공급가액"_s, 3, 0, right},
-                         {u"세액"_s, 3, 0, right},
-                         {u"합계"_s, 3, 0, right},
-                         {u"형식"_s, 2},
-                         {u"상태"_s, 2},
-                         {u"액션"_s, 3}});
-    connect(m_table, &DataTable::actionClicked, this, &InvoicesScreen::onAction);
-    body->addWidget(card, 1);
+    periodFilter()->addLeading(m_directionButtons);
+    connect(m_directionButtons, &SegmentedButtons::currentChanged, this,
+            [this](int segment) { setDirection(segment == 1 ? u"매입"_s : u"매출"_s); });
 
     m_totals = new QLabel(this);
     m_totals->setObjectName(u"totalsLabel"_s);
     m_totals->setAlignment(Qt::AlignRight);
     m_totals->setStyleSheet(u"font-weight: bold;"_s);
-    body->addWidget(m_totals);
-    layout->addLayout(body, 1);
+    addBelowTable(m_totals);
 
-    render();
+    renderTotals({});
     // Partners and items load beside the list, without waiting for each other.
-    load();
-    loadPartners();
-    loadInventoryItems();
-}
-
-int InvoicesScreen::currentTab() const
-{
-    return m_tabs->currentIndex();
-}
-
-void InvoicesScreen::setDirection(int segment)
-{
-    m_direction = segment == 1 ? u"매입"_s : u"매출"_s;
-    load();
-}
-
-QCoro::Task<> InvoicesScreen::load()
-{
-    QPointer<InvoicesScreen> self(this);
-    try {
-        auto rows = co_await DbHelper::getInvoices(m_direction, tabLabels.value(currentTab()), m_filter->from(),
-                                                   m_filter->to());
-        if (!self)
-            co_return;
-        // Loads may overlap; each result replaces the list, so the last to finish is shown.
-        m_invoices = std::move(rows);
-        render();
-        emit loaded();
-    } catch (const AppError&) {
-        // The list keeps its previous rows.
-    }
+    startFirstLoad(this, [this] {
+        load();
+        loadPartners();
+        loadInventoryItems();
+    });
 }
 
 QCoro::Task<> InvoicesScreen::loadPartners()
@@ -138,57 +72,18 @@ QCoro::Task<> InvoicesScreen::loadInventoryItems()
     }
 }
 
-void InvoicesScreen::render()
+void InvoicesScreen::renderTotals(const InvoiceTotals& t)
 {
-    const bool notIssuedTab = currentTab() == 0;
-    const QList<Invoice> invoices = m_invoices;
-    m_table->setRows(int(invoices.size()), [invoices, notIssuedTab](int row, int column) -> Cell {
-        const Invoice& inv = invoices.at(row);
-        switch (column) {
-        case Date:
-            return InvoiceCells::date(inv);
-        case Type:
-            return InvoiceCells::typeBadge(inv);
-        case PartnerName:
-            return InvoiceCells::partnerName(inv);
-        case BusinessNo:
-            return InvoiceCells::businessNo(inv);
-        case Supply:
-            return InvoiceCells::amount(inv.supply_amount);
-        case Tax:
-            return InvoiceCells::amount(inv.tax_amount);
-        case Total:
-            return InvoiceCells::amount(inv.total_amount, true);
-        case BillType:
-            return Cell(inv.bill_type);
-        case Status:
-            return InvoiceCells::orDash(inv.tx_status, Colors::blueGrey, 11);
-        case Actions: {
-            QList<CellAction> actions;
-            if (notIssuedTab)
-                actions.append({u"발행"_s, Colors::primary});
-            actions.append({u"삭제"_s, Colors::danger});
-            return Cell::withActions(actions);
-        }
-        default:
-            return {};
-        }
-    });
-
-    const InvoiceTotals t = InvoiceTotals::of(m_invoices);
-    m_totals->setVisible(!m_invoices.isEmpty());
-    m_totals->setText(QString::number(t.count) + u"건  |  공급가액 "_s + fmtNum(t.supply) + u"  |  세액 "_s
-                      + fmtNum(t.tax) + u"  |  합계 "_s + fmtNum(t.total));
+    m_totals->setVisible(t.count > 0);
+    m_totals->setText(QString::number(t.count) + u"건  |  공급가액 "_s + fmtNum(t.supply) + u"  |  세액 "_s +
+                      fmtNum(t.tax) + u"  |  합계 "_s + fmtNum(t.total));
 }
 
-void InvoicesScreen::onAction(int row, const QString& action)
+void InvoicesScreen::onAction(const Invoice& invoice, InvoiceTableModel::Action action)
 {
-    if (row < 0 || row >= m_invoices.size())
-        return;
-    const Invoice invoice = m_invoices.at(row);
-    if (action == u"발행"_s)
+    if (action == InvoiceTableModel::Issue)
         showIssueDialog(invoice);
-    else if (action == u"삭제"_s && invoice.id)
+    else if (action == InvoiceTableModel::Delete && invoice.id)
         confirmAndDelete(*invoice.id);
 }
 
@@ -243,8 +138,8 @@ QCoro::Task<> InvoicesScreen::showCreateDialog(QString direction)
     co_await loadPartners();
     if (!self)
         co_return;
-    auto* dialog = new InvoiceEntryDialog(direction, InvoiceEntryDialog::Variant::Full, m_partners, m_inventoryItems,
-                                          this);
+    auto* dialog =
+        new InvoiceEntryDialog(direction, InvoiceEntryDialog::Variant::Full, m_partners, m_inventoryItems, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &InvoiceEntryDialog::saved, this, [this] { load(); });
     dialog->open();

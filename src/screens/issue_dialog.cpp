@@ -1,6 +1,7 @@
 #include "screens/issue_dialog.h"
 
 #include "widgets/dialog_parts.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -32,7 +33,7 @@ IssueDialog::IssueDialog(QWidget* parent) : QDialog(parent)
     m_approval = new QLineEdit(m_approvalBox);
     m_approval->setObjectName(u"approvalNoLineEdit"_s);
     auto* hint = new QLabel(u"입력 시 완료 처리, 미입력 시 임시 상태"_s, m_approvalBox);
-    hint->setStyleSheet(u"color: #6C757D; font-size: 11px;"_s);
+    hint->setStyleSheet(u"color: %1; font-size: 11px;"_s.arg(Theme::css(Theme::Role::Secondary)));
     approvalLayout->addWidget(approvalLabel);
     approvalLayout->addWidget(m_approval);
     approvalLayout->addWidget(hint);

@@ -1,6 +1,7 @@
 #include "screens/modify_dialog.h"
 
 #include "widgets/dialog_parts.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,7 +24,7 @@ ModifyDialog::ModifyDialog(QWidget* parent) : QDialog(parent)
     auto* note = new QLabel(u"마이너스(-) 수정세금계산서가 발행탭에 생성됩니다."_s, this);
     note->setObjectName(u"noteLabel"_s);
     note->setWordWrap(true);
-    note->setStyleSheet(u"color: #FD7E14; font-size: 12px;"_s);
+    note->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(Theme::css(Theme::Role::Note)));
     layout->addWidget(note);
 
     layout->addWidget(DialogParts::fieldLabel(u"수정 사유"_s, this));

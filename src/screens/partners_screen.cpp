@@ -3,8 +3,9 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
-#include "screens/invoice_cells.h"
+#include "screens/first_load.h"
 #include "screens/partner_form_dialog.h"
+#include "screens/partner_table_model.h"
 #include "widgets/card.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/data_table.h"
@@ -18,11 +19,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-enum Column { Name, BusinessNo, RepName, Phone, Email, Actions, ColumnCount };
-}
-
-PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent)
+PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent), m_model(new PartnerTableModel(this))
 {
     setObjectName(u"partnersScreen"_s);
     auto* layout = new QVBoxLayout(this);
@@ -38,20 +35,12 @@ PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent)
     auto* body = new QVBoxLayout;
     body->setContentsMargins(24, 16, 24, 16);
     auto* card = new Card(this, 0);
-    m_table = card->addTable(u"partnerDataTable"_s, u"등록된 거래처가 없습니다."_s);
-    m_table->setColumns({{u"상호"_s, 4},
-                         {u"사업자번호"_s, 3},
-                         {u"대표자"_s, 2},
-                         {u"전화"_s, 3},
-                         {u"이메일"_s, 4},
-                         {u"관리"_s, 0, 130}});
-    connect(m_table, &DataTable::actionClicked, this, &PartnersScreen::onAction);
+    m_table = card->addTable(u"partnerDataTable"_s, m_model);
+    connect(m_table, &DataTable::actionTriggered, this, &PartnersScreen::onAction);
     body->addWidget(card, 1);
     layout->addLayout(body, 1);
 
-    render();
-    // Queued, so whoever made the screen can connect to loaded() first: a finished read resumes at once.
-    QMetaObject::invokeMethod(this, [this] { load(); }, Qt::QueuedConnection);
+    startFirstLoad(this, [this] { load(); });
 }
 
 QCoro::Task<> PartnersScreen::load()
@@ -61,49 +50,22 @@ QCoro::Task<> PartnersScreen::load()
         auto partners = co_await DbHelper::getPartners();
         if (!self)
             co_return;
-        m_partners = std::move(partners);
-        render();
+        m_model->setPartners(std::move(partners));
         emit loaded();
     } catch (const AppError&) {
         // The list keeps its previous content.
     }
 }
 
-void PartnersScreen::render()
+void PartnersScreen::onAction(int row, int action)
 {
-    const QList<Partner> partners = m_partners;
-    m_table->setRows(int(partners.size()), [partners](int row, int column) -> Cell {
-        const Partner& p = partners.at(row);
-        switch (column) {
-        case Name: {
-            Cell c(p.name);
-            c.weight = QFont::DemiBold;
-            return c;
-        }
-        case BusinessNo:
-            return InvoiceCells::orDash(p.business_no, Colors::grey, 11);
-        case RepName:
-            return InvoiceCells::orDash(p.rep_name);
-        case Phone:
-            return InvoiceCells::orDash(p.phone);
-        case Email:
-            return InvoiceCells::orDash(p.email);
-        case Actions:
-            return Cell::withActions({{u"수정"_s, Colors::primary}, {u"삭제"_s, Colors::danger}});
-        default:
-            return {};
-        }
-    });
-}
-
-void PartnersScreen::onAction(int row, const QString& action)
-{
-    if (row < 0 || row >= m_partners.size())
+    const Partner* found = m_model->partnerAt(row);
+    if (!found)
         return;
-    const Partner partner = m_partners.at(row);
-    if (action == u"수정"_s)
+    const Partner partner = *found;
+    if (action == PartnerTableModel::Edit)
         showForm(partner);
-    else if (action == u"삭제"_s && partner.id)
+    else if (action == PartnerTableModel::Delete && partner.id)
         confirmAndDelete(partner);
 }
 
@@ -131,4 +93,9 @@ QCoro::Task<> PartnersScreen::confirmAndDelete(Partner partner)
     }
     if (self)
         load();
+}
+
+const QList<Partner>& PartnersScreen::partners() const
+{
+    return m_model->partners();
 }

@@ -8,6 +8,7 @@
 
 class DataTable;
 class PartnerFormDialog;
+class PartnerTableModel;
 
 // "거래처 관리": all partners, with registering, editing and deleting.
 class PartnersScreen : public QWidget {
@@ -15,8 +16,9 @@ class PartnersScreen : public QWidget {
 public:
     explicit PartnersScreen(QWidget* parent = nullptr);
 
-    const QList<Partner>& partners() const { return m_partners; }
+    const QList<Partner>& partners() const;
     DataTable* table() const { return m_table; }
+    PartnerTableModel* model() const { return m_model; }
 
     QCoro::Task<> load();
     // Opens the form dialog: registers a new partner, or edits the given one.
@@ -27,10 +29,9 @@ signals:
     void loaded();
 
 private:
-    void render();
-    void onAction(int row, const QString& action);
+    void onAction(int row, int action);
     QCoro::Task<> confirmAndDelete(Partner partner);
 
-    QList<Partner> m_partners;
+    PartnerTableModel* m_model;
     DataTable* m_table;
 };

@@ -1,6 +1,7 @@
 #include "screens/placeholder_screen.h"
 
 #include "widgets/screen_header.h"
+#include "widgets/theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -16,6 +17,6 @@ PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& breadc
     layout->addWidget(new ScreenHeader(title, breadcrumb, this));
     auto* note = new QLabel(u"준비 중인 화면입니다."_s, this);
     note->setAlignment(Qt::AlignCenter);
-    note->setStyleSheet(u"color: #6C757D; font-size: 14px;"_s);
+    note->setStyleSheet(u"color: %1; font-size: 14px;"_s.arg(Theme::css(Theme::Role::Secondary)));
     layout->addWidget(note, 1);
 }

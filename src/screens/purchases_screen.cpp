@@ -3,10 +3,11 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
-#include "screens/invoice_cells.h"
+#include "screens/first_load.h"
 #include "screens/invoice_entry_dialog.h"
 #include "widgets/screen_header.h"
 #include "widgets/snackbar.h"
+#include "widgets/theme.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -14,39 +15,18 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-QList<InvoiceInquiryScreen::Column> purchaseColumns()
-{
-    const auto right = InvoiceCells::right;
-    return {
-        {{u"작성일자"_s, 3}, InvoiceCells::date},
-        {{u"유형"_s, 2}, InvoiceCells::typeBadge},
-        {{u"거래처"_s, 4}, InvoiceCells::partnerName},
-        {{u"공급가액"_s, 3, 0, right}, [](const Invoice& i) { return InvoiceCells::amount(i.supply_amount); }},
-        {{u"세액"_s, 3, 0, right}, [](const Invoice& i) { return InvoiceCells::amount(i.tax_amount); }},
-        {{u"합계"_s, 3, 0, right}, [](const Invoice& i) { return InvoiceCells::amount(i.total_amount, true); }},
-        {{u"발행유형"_s, 2}, InvoiceCells::issueBadge},
-        {{u"적요"_s, 4}, InvoiceCells::memo},
-        {{u"분류"_s, 4},
-         [](const Invoice&) {
-             // Offered on every row: a purchase invoice can move between the two forms any number of times.
-             Cell c = Cell::withActions({{u"전자저장"_s, Colors::primary}, {u"종이저장"_s, Colors::grey}});
-             c.pointSize = 12;
-             return c;
-         }},
-    };
-}
-} // namespace
-
 PurchasesScreen::PurchasesScreen(QWidget* parent)
-    : InvoiceInquiryScreen(u"매입"_s, u"매입조회"_s, purchaseColumns(), Colors::danger, parent)
+    : InvoiceInquiryScreen(InvoiceTableModel::List::Purchases, u"매입"_s, u"매입조회"_s,
+                           Theme::color(Theme::Role::Danger), parent)
 {
     setObjectName(u"purchasesScreen"_s);
     auto* create = header()->addButton(u"매입 작성"_s, u"filled"_s, u"createPurchaseButton"_s);
     connect(create, &QPushButton::clicked, this, [this] { showCreateDialog(); });
     // Partners and the list load without waiting for each other.
-    loadPartners();
-    load();
+    startFirstLoad(this, [this] {
+        loadPartners();
+        load();
+    });
 }
 
 QCoro::Task<> PurchasesScreen::loadPartners()
@@ -60,13 +40,13 @@ QCoro::Task<> PurchasesScreen::loadPartners()
     }
 }
 
-void PurchasesScreen::onAction(const Invoice& invoice, const QString& action)
+void PurchasesScreen::onAction(const Invoice& invoice, InvoiceTableModel::Action action)
 {
     if (!invoice.id)
         return;
-    if (action == u"전자저장"_s)
+    if (action == InvoiceTableModel::ClassifyElectronic)
         classify(*invoice.id, u"전자"_s);
-    else if (action == u"종이저장"_s)
+    else if (action == InvoiceTableModel::ClassifyPaper)
         classify(*invoice.id, u"종이"_s);
 }
 

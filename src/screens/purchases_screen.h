@@ -15,7 +15,7 @@ public:
     QCoro::Task<> showCreateDialog();
 
 protected:
-    void onAction(const Invoice& invoice, const QString& action) override;
+    void onAction(const Invoice& invoice, InvoiceTableModel::Action action) override;
 
 private:
     QCoro::Task<> classify(qint64 id, QString issueType);

@@ -13,7 +13,7 @@ public:
     explicit SalesScreen(QWidget* parent = nullptr);
 
 protected:
-    void onAction(const Invoice& invoice, const QString& action) override;
+    void onAction(const Invoice& invoice, InvoiceTableModel::Action action) override;
 
 private:
     void showModifyDialog(const Invoice& invoice);

@@ -3,12 +3,14 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
-#include "screens/invoice_cells.h"
+#include "screens/first_load.h"
+#include "screens/summary_table_model.h"
 #include "widgets/card.h"
+#include "widgets/data_table.h"
 #include "widgets/dialog_parts.h"
 #include "widgets/flow_layout.h"
-#include "widgets/data_table.h"
 #include "widgets/screen_header.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QCoroFuture>
@@ -28,10 +30,6 @@ const QList<SummaryScreen::Period> SummaryScreen::periods = {
 };
 
 namespace {
-enum Column { Name, BusinessNo, Count, Supply, Tax, Grand, ColumnCount };
-
-const QColor totalsBand{0xF0, 0xF4, 0xFF};
-
 struct SummaryTotals {
     qint64 count = 0, supply = 0, tax = 0, grand = 0;
 
@@ -48,66 +46,9 @@ struct SummaryTotals {
     }
 };
 
-Cell countCell(qint64 count)
-{
-    Cell c(QString::number(count));
-    c.raw = count;
-    return c;
-}
-
-Cell rowCell(const SummaryRow& row, int column)
-{
-    switch (column) {
-    case Name: {
-        Cell c(row.name);
-        c.weight = QFont::Medium;
-        return c;
-    }
-    case BusinessNo:
-        return InvoiceCells::orDash(row.business_no, Colors::grey, 12);
-    case Count:
-        return countCell(row.cnt);
-    case Supply:
-        return InvoiceCells::amount(row.supply_total);
-    case Tax:
-        return InvoiceCells::amount(row.tax_total);
-    case Grand:
-        return InvoiceCells::amount(row.grand_total, true);
-    default:
-        return {};
-    }
-}
-
-Cell totalsCell(const SummaryTotals& t, int column)
-{
-    Cell c;
-    switch (column) {
-    case Name:
-        c = Cell::bold(u"합계"_s);
-        break;
-    case Count:
-        c = countCell(t.count);
-        break;
-    case Supply:
-        c = InvoiceCells::amount(t.supply, true);
-        break;
-    case Tax:
-        c = InvoiceCells::amount(t.tax, true);
-        break;
-    case Grand:
-        c = InvoiceCells::amount(t.grand, true);
-        c.color = Colors::primary;
-        break;
-    default:
-        break;
-    }
-    c.background = totalsBand;
-    return c;
-}
-
 // A labelled drop-down of the filter line.
-QComboBox* addChoice(QLayout* row, const QString& label, const QStringList& options, const QString& current,
-                     int width, const QString& objectName)
+QComboBox* addChoice(QLayout* row, const QString& label, const QStringList& options, const QString& current, int width,
+                     const QString& objectName)
 {
     auto* combo = new QComboBox(row->parentWidget());
     combo->setObjectName(objectName);
@@ -136,6 +77,7 @@ SummaryScreen::SummaryScreen(QWidget* parent)
       m_direction(u"매출"_s), m_kind(u"세금계산서"_s)
 {
     setObjectName(u"summaryScreen"_s);
+    m_model = new SummaryTableModel(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -143,7 +85,7 @@ SummaryScreen::SummaryScreen(QWidget* parent)
 
     auto* filter = new QFrame(this);
     filter->setObjectName(u"summaryFilterFrame"_s);
-    filter->setStyleSheet(u"QFrame#summaryFilterFrame { background: #F0F0F0; }"_s);
+    filter->setStyleSheet(u"QFrame#summaryFilterFrame { background: %1; }"_s.arg(Theme::css(Theme::Role::FilterBand)));
     // The controls wrap onto a second line when the work area is narrow (AI panel open).
     auto* filterRow = new FlowLayout(filter, 12);
     filterRow->setContentsMargins(24, 10, 24, 12);
@@ -154,8 +96,8 @@ SummaryScreen::SummaryScreen(QWidget* parent)
     const QStringList years = yearOptions(QDate::currentDate().year());
     auto* yearBox = addChoice(filterRow, u"연도"_s, years, m_year, 90, u"yearComboBox"_s);
     auto* periodBox = addChoice(filterRow, u"기수"_s, periodNames, m_period, 110, u"periodComboBox"_s);
-    auto* directionBox = addChoice(filterRow, u"구분"_s, {u"매출"_s, u"매입"_s}, m_direction, 90,
-                                   u"directionComboBox"_s);
+    auto* directionBox =
+        addChoice(filterRow, u"구분"_s, {u"매출"_s, u"매입"_s}, m_direction, 90, u"directionComboBox"_s);
     auto* kindBox = addChoice(filterRow, u"서류"_s, {u"세금계산서"_s, u"계산서"_s}, m_kind, 130, u"kindComboBox"_s);
     // A choice re-renders caption and title at once; the rows wait for "조회".
     const auto choose = [this](QString* field) {
@@ -177,12 +119,13 @@ SummaryScreen::SummaryScreen(QWidget* parent)
 
     auto* captionBand = new QFrame(this);
     captionBand->setObjectName(u"captionBandFrame"_s);
-    captionBand->setStyleSheet(u"QFrame#captionBandFrame { background: #F8F9FA; border-bottom: 1px solid #E9ECEF; }"_s);
+    captionBand->setStyleSheet(u"QFrame#captionBandFrame { background: %1; border-bottom: 1px solid %2; }"_s.arg(
+        Theme::css(Theme::Role::Window), Theme::css(Theme::Role::Divider)));
     auto* captionRow = new QHBoxLayout(captionBand);
     captionRow->setContentsMargins(24, 8, 24, 8);
     m_caption = new QLabel(captionBand);
     m_caption->setObjectName(u"periodCaptionLabel"_s);
-    m_caption->setStyleSheet(u"color: #607D8B; font-size: 12px;"_s);
+    m_caption->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(Theme::css(Theme::Role::BlueGrey)));
     m_caption->setWordWrap(true);
     captionRow->addWidget(m_caption);
     layout->addWidget(captionBand);
@@ -198,24 +141,17 @@ SummaryScreen::SummaryScreen(QWidget* parent)
     m_title = new QLabel(card);
     m_title->setObjectName(u"tableTitleLabel"_s);
     // The line under the title belongs to the label so it spans the card's width.
-    m_title->setStyleSheet(u"font-size: 13px; font-weight: bold; padding: 14px 16px; border: none;"
-                           " border-bottom: 1px solid #E9ECEF; background: transparent;"_s);
+    m_title->setStyleSheet(
+        u"font-size: 13px; font-weight: bold; padding: 14px 16px; border: none;"
+        " border-bottom: 1px solid %1; background: transparent;"_s.arg(Theme::css(Theme::Role::Divider)));
     card->addWidget(m_title);
-    m_table = card->addTable(u"summaryDataTable"_s, u"조회된 내역이 없습니다."_s);
-    const auto right = InvoiceCells::right;
-    m_table->setColumns({{u"거래처명"_s, 4},
-                         {u"사업자번호"_s, 3},
-                         {u"매수"_s, 2, 0, right},
-                         {u"공급가액 합계"_s, 3, 0, right},
-                         {u"세액 합계"_s, 3, 0, right},
-                         {u"합계금액"_s, 3, 0, right}});
+    m_table = card->addTable(u"summaryDataTable"_s, m_model);
     body->addWidget(card, 1);
     layout->addLayout(body, 1);
 
     renderChoices();
     renderRows();
-    // Queued, so whoever made the screen can connect to loaded() first: a finished read resumes at once.
-    QMetaObject::invokeMethod(this, [this] { load(); }, Qt::QueuedConnection);
+    startFirstLoad(this, [this] { load(); });
 }
 
 const SummaryScreen::Period& SummaryScreen::currentPeriod() const
@@ -239,8 +175,8 @@ QString SummaryScreen::rangeTo() const
 
 QString SummaryScreen::captionText() const
 {
-    return u"조회 기간: "_s + rangeFrom() + u" ~ "_s + rangeTo() + u"  |  "_s + m_direction + u"처별 "_s + m_kind
-           + u" 합계표  (발행 완료 건 — 종이·전자)"_s;
+    return u"조회 기간: "_s + rangeFrom() + u" ~ "_s + rangeTo() + u"  |  "_s + m_direction + u"처별 "_s + m_kind +
+           u" 합계표  (발행 완료 건 — 종이·전자)"_s;
 }
 
 QString SummaryScreen::titleText() const
@@ -275,20 +211,20 @@ void SummaryScreen::renderRows()
     const QList<SummaryRow> rows = m_rows;
     const SummaryTotals totals = SummaryTotals::of(rows);
     // With rows, one more line carries the totals; without, the table shows its placeholder.
-    const int count = rows.isEmpty() ? 0 : int(rows.size()) + 1;
-    m_table->setRows(count, [rows, totals](int row, int column) -> Cell {
-        if (row == rows.size())
-            return totalsCell(totals, column);
-        return rowCell(rows.at(row), column);
-    });
+    SummaryRow totalsRow;
+    totalsRow.cnt = totals.count;
+    totalsRow.supply_total = totals.supply;
+    totalsRow.tax_total = totals.tax;
+    totalsRow.grand_total = totals.grand;
+    m_model->setRows(rows, totalsRow);
 
     m_cards->clear();
     m_cards->setVisible(!rows.isEmpty());
     if (rows.isEmpty())
         return;
-    const QColor black(Qt::black);
+    const QColor black = Theme::color(Theme::Role::Black);
     m_cards->addCard(u"총 건수"_s, QString::number(totals.count) + u"건"_s, black, 15);
     m_cards->addCard(u"공급가액 합계"_s, fmtNum(totals.supply), black, 15);
     m_cards->addCard(u"세액 합계"_s, fmtNum(totals.tax), black, 15);
-    m_cards->addCard(u"합계금액"_s, fmtNum(totals.grand), Colors::primary, 15);
+    m_cards->addCard(u"합계금액"_s, fmtNum(totals.grand), Theme::color(Theme::Role::Primary), 15);
 }

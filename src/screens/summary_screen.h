@@ -8,6 +8,7 @@
 class DataTable;
 class QLabel;
 class SummaryCardRow;
+class SummaryTableModel;
 
 // "합계표": per-partner sums of the issued invoices of one reporting period.
 class SummaryScreen : public QWidget {
@@ -35,6 +36,7 @@ public:
     QString titleText() const;
     const QList<SummaryRow>& rows() const { return m_rows; }
     DataTable* table() const { return m_table; }
+    SummaryTableModel* model() const { return m_model; }
 
     QCoro::Task<> load();
 
@@ -52,6 +54,7 @@ private:
     QString m_direction;
     QString m_kind;
     QList<SummaryRow> m_rows;
+    SummaryTableModel* m_model = nullptr;
 
     QLabel* m_caption = nullptr;
     SummaryCardRow* m_cards = nullptr;

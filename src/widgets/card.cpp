@@ -2,7 +2,7 @@
 
 #include "widgets/data_table.h"
 
-#include "core/utils.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +14,7 @@ namespace {
 void setColor(QLabel* label, const QColor& color)
 {
     // A widget rule beats the palette under the application stylesheet.
-    label->setStyleSheet(u"color: %1;"_s.arg(color.name(QColor::HexArgb)));
+    label->setStyleSheet(u"color: %1;"_s.arg(color.name(QColor::HexRgb)));
 }
 } // namespace
 
@@ -31,11 +31,11 @@ void Card::addWidget(QWidget* widget, int stretch)
     m_layout->addWidget(widget, stretch);
 }
 
-DataTable* Card::addTable(const QString& objectName, const QString& placeholder)
+DataTable* Card::addTable(const QString& objectName, DataTableModel* model)
 {
     auto* table = new DataTable(this);
     table->setObjectName(objectName);
-    table->setPlaceholder(placeholder);
+    table->setModel(model);
     addWidget(table, 1);
     return table;
 }
@@ -58,7 +58,7 @@ SummaryCard::SummaryCard(const QString& label, const QString& value, const QColo
     QFont f = m_captionLabel->font();
     f.setPixelSize(11);
     m_captionLabel->setFont(f);
-    setColor(m_captionLabel, Colors::grey);
+    setColor(m_captionLabel, Theme::color(Theme::Role::Secondary));
     setValuePointSize(16);
     setValueColor(valueColor);
     addWidget(m_valueLabel);

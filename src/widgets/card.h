@@ -4,6 +4,7 @@
 #include <QFrame>
 
 class DataTable;
+class DataTableModel;
 class QLabel;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -17,8 +18,8 @@ public:
 
     QVBoxLayout* contentLayout() const { return m_layout; }
     void addWidget(QWidget* widget, int stretch = 0);
-    // A list filling the rest of the card, with the text shown when it has no rows.
-    DataTable* addTable(const QString& objectName, const QString& placeholder);
+    // A list of the model's rows filling the rest of the card.
+    DataTable* addTable(const QString& objectName, DataTableModel* model);
     void setPadding(int padding);
 
 private:
@@ -55,8 +56,7 @@ class SummaryCardRow : public QWidget {
 public:
     explicit SummaryCardRow(QWidget* parent = nullptr);
 
-    SummaryCard* addCard(const QString& label, const QString& value, const QColor& valueColor,
-                         int valuePointSize = 16);
+    SummaryCard* addCard(const QString& label, const QString& value, const QColor& valueColor, int valuePointSize = 16);
     const QList<SummaryCard*>& cards() const { return m_cards; }
     SummaryCard* card(int index) const { return m_cards.value(index); }
     void clear();

@@ -1,160 +1,197 @@
 #include "widgets/data_table.h"
 
+#include "widgets/theme.h"
+
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 constexpr int actionSpacing = 4;
 constexpr int actionPadding = 8;
 constexpr int badgePadding = 7;
+// Space between a cell's edge and its text, badge or buttons; the headings keep the same.
 constexpr int cellMargin = 8;
+// The style adds this much on each side of an item's text itself.
+constexpr int styleTextMargin = 3;
+// Widest an elidable column asks for before the spare width is shared out.
+constexpr int elidableMinimumCap = 180;
+// Rows measured for the column widths, as QHeaderView::ResizeToContents does by default.
+constexpr int measuredRows = 1000;
 
-QFont cellFont(const QFont& base, const Cell& cell)
+QList<CellAction> actionsOf(const QModelIndex& index)
 {
-    QFont font = base;
-    // Sizes are given in logical pixels, like the rest of the look.
-    if (cell.pointSize > 0)
-        font.setPixelSize(cell.pointSize);
-    if (cell.weight > 0)
-        font.setWeight(QFont::Weight(cell.weight));
-    return font;
+    return index.data(DataTableModel::ActionsRole).value<QList<CellAction>>();
 }
 
-Qt::Alignment effectiveAlignment(const Cell& cell, Qt::Alignment columnAlignment)
+QFont cellFont(const QStyleOptionViewItem& option, const QModelIndex& index)
 {
-    return cell.alignment.value_or(columnAlignment);
+    const QVariant f = index.data(Qt::FontRole);
+    return f.isValid() ? f.value<QFont>().resolve(option.font) : option.font;
+}
+
+Qt::Alignment cellAlignment(const QModelIndex& index)
+{
+    const QVariant a = index.data(Qt::TextAlignmentRole);
+    return a.isValid() ? a.value<Qt::Alignment>() : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QColor textColor(const QModelIndex& index, const QColor& fallback)
+{
+    const QVariant c = index.data(Qt::ForegroundRole);
+    return c.isValid() ? c.value<QColor>() : fallback;
+}
+
+QRect badgeRect(const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    const QFontMetrics fm(cellFont(option, index));
+    const int w = fm.horizontalAdvance(index.data().toString()) + 2 * badgePadding;
+    const int h = fm.height() + 4;
+    int x = option.rect.left() + cellMargin;
+    if (cellAlignment(index) & Qt::AlignHCenter)
+        x = option.rect.center().x() - w / 2;
+    return QRect(x, option.rect.center().y() - h / 2, w, h);
 }
 } // namespace
 
-Cell Cell::bold(const QString& text)
-{
-    Cell c{text};
-    c.weight = QFont::Bold;
-    return c;
-}
-
-Cell Cell::grey(const QString& text, int pointSize)
-{
-    Cell c{text};
-    c.color = QColor(0x6C, 0x75, 0x7D);
-    c.pointSize = pointSize;
-    return c;
-}
-
-Cell Cell::badgeOf(const QString& text, const QColor& background, const QColor& foreground)
-{
-    Cell c{text};
-    c.badge = background;
-    c.color = foreground;
-    c.pointSize = 11;
-    return c;
-}
-
-Cell Cell::withActions(QList<CellAction> actions)
-{
-    Cell c;
-    c.actions = std::move(actions);
-    return c;
-}
+// --- DataTableModel ---
 
 DataTableModel::DataTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void DataTableModel::setColumns(const QList<DataColumn>& columns)
+void DataTableModel::setPlaceholder(const QString& text)
 {
-    beginResetModel();
-    m_columns = columns;
-    endResetModel();
-}
-
-void DataTableModel::setRows(int count, CellProvider provider)
-{
-    beginResetModel();
-    m_count = count;
-    m_provider = std::move(provider);
-    endResetModel();
-}
-
-Cell DataTableModel::cell(int row, int column) const
-{
-    if (isPlaceholderShown())
-        return column == 0 ? Cell::grey(m_placeholder, 0) : Cell{};
-    if (row < 0 || row >= m_count || column < 0 || column >= m_columns.size() || !m_provider)
-        return {};
-    return m_provider(row, column);
+    if (text == m_placeholder)
+        return;
+    const bool wasShown = isPlaceholderShown();
+    const bool willShow = recordCount() == 0 && !text.isEmpty();
+    if (wasShown && !willShow) {
+        beginRemoveRows({}, 0, 0);
+        m_placeholder = text;
+        endRemoveRows();
+    } else if (!wasShown && willShow) {
+        beginInsertRows({}, 0, 0);
+        m_placeholder = text;
+        endInsertRows();
+    } else {
+        m_placeholder = text;
+        if (willShow)
+            emit dataChanged(index(0, 0), index(0, columnCount() - 1));
+    }
 }
 
 int DataTableModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
-    return isPlaceholderShown() ? 1 : m_count;
-}
-
-int DataTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_columns.size());
+    return isPlaceholderShown() ? 1 : recordCount();
 }
 
 QVariant DataTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid())
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::ParentIsInvalid))
         return {};
-    const Cell c = cell(index.row(), index.column());
-    switch (role) {
-    case Qt::DisplayRole: {
-        if (!c.actions.isEmpty()) {
-            QStringList texts;
-            for (const auto& a : c.actions)
-                texts << a.text;
-            return texts.join(QLatin1Char(' '));
+    if (isPlaceholderShown()) {
+        // One grey line; the view lets its first cell span the row.
+        switch (role) {
+        case Qt::DisplayRole:
+        case RawValueRole:
+            return index.column() == 0 ? QVariant(m_placeholder) : QVariant(QString());
+        case Qt::ForegroundRole:
+            return Theme::color(Theme::Role::Secondary);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(left);
+        default:
+            return {};
         }
-        return c.text;
     }
-    case Qt::ForegroundRole:
-        return c.color.isValid() ? QVariant(c.color) : QVariant();
-    case Qt::BackgroundRole:
-        return c.background.isValid() ? QVariant(c.background) : QVariant();
+    return recordData(index.row(), index.column(), role);
+}
+
+QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return heading(section);
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(effectiveAlignment(c, m_columns.value(index.column()).alignment));
-    case CellRole:
-        return QVariant::fromValue(c);
-    case RawValueRole:
-        return c.raw.isValid() ? c.raw : QVariant(c.text);
+        // Headings sit over their content: numbers' headings are right-aligned too.
+        return QVariant::fromValue(alignment(section));
+    case ColumnStretchRole:
+        return stretch(section);
+    case ColumnElidesRole:
+        return elides(section);
     default:
         return {};
     }
 }
 
-QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+Qt::ItemFlags DataTableModel::flags(const QModelIndex& index) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
-        return {};
-    if (role == Qt::DisplayRole)
-        return m_columns.at(section).title;
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(m_columns.at(section).alignment);
-    return {};
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::ParentIsInvalid))
+        return Qt::NoItemFlags;
+    // The placeholder is a message, not a row to act on.
+    return isPlaceholderShown() ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-QList<QRect> DataTableDelegate::actionRects(const QRect& cellRect, const QList<CellAction>& actions,
-                                            const QFont& font, Qt::Alignment alignment)
+Qt::Alignment DataTableModel::alignment(int) const
 {
-    const QFontMetrics fm(font);
-    QList<QRect> rects;
-    int total = 0;
+    return left;
+}
+
+int DataTableModel::stretch(int) const
+{
+    return 1;
+}
+
+bool DataTableModel::elides(int) const
+{
+    return false;
+}
+
+QFont DataTableModel::font(int pixelSize, int weight)
+{
+    // A default font sets nothing yet, so resolving it against the view's font keeps all else.
+    QFont f;
+    if (pixelSize > 0)
+        f.setPixelSize(pixelSize);
+    if (weight > 0)
+        f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+// --- DataTableDelegate ---
+
+QList<QRect> DataTableDelegate::actionRects(const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    const QList<CellAction> actions = actionsOf(index);
+    const QFontMetrics fm(cellFont(option, index));
+    int total = actionSpacing * std::max<int>(0, int(actions.size()) - 1);
     for (const auto& a : actions)
         total += fm.horizontalAdvance(a.text) + 2 * actionPadding;
-    total += actionSpacing * std::max<int>(0, int(actions.size()) - 1);
-    int x = cellRect.left() + cellMargin;
+    const Qt::Alignment alignment = cellAlignment(index);
+    // The first label starts, and the last ends, at the cell margin like any text: the button's padding lies
+    // outside it, so a heading and its buttons line up.
+    int x = option.rect.left() + cellMargin - actionPadding;
     if (alignment & Qt::AlignRight)
-        x = cellRect.right() - cellMargin - total;
+        x = option.rect.right() - cellMargin + actionPadding - total;
     else if (alignment & Qt::AlignHCenter)
-        x = cellRect.center().x() - total / 2;
+        x = option.rect.center().x() - total / 2;
     const int h = fm.height() + 8;
-    const int y = cellRect.center().y() - h / 2;
+    const int y = option.rect.center().y() - h / 2;
+    QList<QRect> rects;
     for (const auto& a : actions) {
         const int w = fm.horizontalAdvance(a.text) + 2 * actionPadding;
         rects.append(QRect(x, y, w, h));
@@ -163,50 +200,62 @@ QList<QRect> DataTableDelegate::actionRects(const QRect& cellRect, const QList<C
     return rects;
 }
 
+bool DataTableDelegate::isElided(const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (index.data(DataTableModel::BadgeRole).isValid() || !actionsOf(index).isEmpty())
+        return false;
+    const QFontMetrics fm(cellFont(option, index));
+    return fm.horizontalAdvance(index.data().toString()) > option.rect.width() - 2 * cellMargin;
+}
+
 void DataTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const Cell c = index.data(DataTableModel::CellRole).value<Cell>();
-    const auto columnAlignment = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
-    if (!c.badge.isValid() && c.actions.isEmpty()) {
-        // The row band spans the whole cell; the text keeps the same margin as badges and buttons.
-        if (c.background.isValid())
-            painter->fillRect(option.rect, c.background);
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        opt.font = cellFont(option.font, c);
-        opt.backgroundBrush = Qt::NoBrush;
-        opt.rect = option.rect.adjusted(cellMargin - 3, 0, -(cellMargin - 3), 0);
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    // The row is highlighted as a whole; no dotted frame around one cell.
+    opt.state &= ~QStyle::State_HasFocus;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+
+    const QVariant badge = index.data(DataTableModel::BadgeRole);
+    const QList<CellAction> actions = actionsOf(index);
+    if (!badge.isValid() && actions.isEmpty()) {
+        // Plain text: the style draws it, with the same side margin as badges and buttons.
+        opt.rect = option.rect.adjusted(cellMargin - styleTextMargin, 0, -(cellMargin - styleTextMargin), 0);
+        if (opt.backgroundBrush.style() != Qt::NoBrush) {
+            painter->fillRect(option.rect, opt.backgroundBrush);
+            opt.backgroundBrush = Qt::NoBrush;
+        }
+        if (opt.state & QStyle::State_Selected) {
+            QStyleOptionViewItem panel = option;
+            panel.state &= ~QStyle::State_HasFocus;
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
+            opt.state &= ~QStyle::State_Selected;
+        }
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
         return;
     }
 
+    // Background and selection as for any item, then the badge or the buttons.
+    QStyleOptionViewItem panel = opt;
+    panel.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &panel, painter, widget);
+
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (c.background.isValid())
-        painter->fillRect(option.rect, c.background);
-    const QFont font = cellFont(option.font, c);
-    painter->setFont(font);
-    const QFontMetrics fm(font);
-
-    if (c.badge.isValid()) {
-        const int w = fm.horizontalAdvance(c.text) + 2 * badgePadding;
-        const int h = fm.height() + 4;
-        int x = option.rect.left() + cellMargin;
-        if (columnAlignment & Qt::AlignHCenter)
-            x = option.rect.center().x() - w / 2;
-        QRect r(x, option.rect.center().y() - h / 2, w, h);
+    painter->setFont(cellFont(option, index));
+    if (badge.isValid()) {
+        const QRect r = badgeRect(option, index);
         QPainterPath path;
         path.addRoundedRect(r, 4, 4);
-        painter->fillPath(path, c.badge);
-        painter->setPen(c.color.isValid() ? c.color : QColor(Qt::white));
-        painter->drawText(r, Qt::AlignCenter, c.text);
+        painter->fillPath(path, badge.value<QColor>());
+        painter->setPen(textColor(index, Theme::color(Theme::Role::OnColor)));
+        painter->drawText(r, Qt::AlignCenter, index.data().toString());
     } else {
-        const auto rects = actionRects(option.rect, c.actions, font, columnAlignment);
-        for (int i = 0; i < c.actions.size(); ++i) {
-            const auto& a = c.actions.at(i);
-            painter->setPen(a.color.isValid() ? a.color : QColor(0x0D, 0x6E, 0xFD));
+        const QList<QRect> rects = actionRects(option, index);
+        for (int i = 0; i < actions.size(); ++i) {
+            const CellAction& a = actions.at(i);
+            painter->setPen(a.color.isValid() ? a.color : Theme::color(Theme::Role::Primary));
             painter->drawText(rects.at(i), Qt::AlignCenter, a.text);
         }
     }
@@ -216,40 +265,194 @@ void DataTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 QSize DataTableDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem opt = option;
+    opt.rect = QRect(0, 0, 0, s.height());
+    if (index.data(DataTableModel::BadgeRole).isValid()) {
+        s.setWidth(badgeRect(opt, index).width() + 2 * cellMargin);
+    } else if (const QList<QRect> rects = actionRects(opt, index); !rects.isEmpty()) {
+        s.setWidth(rects.last().right() - rects.first().left() + 1 + 2 * (cellMargin - actionPadding));
+    } else {
+        s.setWidth(s.width() + 2 * (cellMargin - styleTextMargin));
+    }
     s.setHeight(std::clamp(s.height(), 40, 48));
     return s;
 }
 
-DataTable::DataTable(QWidget* parent) : QTableView(parent), m_model(new DataTableModel(this))
+bool DataTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index)
 {
-    setModel(m_model);
-    setItemDelegate(new DataTableDelegate(this));
-    setSelectionMode(QAbstractItemView::NoSelection);
+    if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseMove)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QList<CellAction> actions = actionsOf(index);
+    const QList<QRect> rects = actionRects(option, index);
+    int hit = -1;
+    for (int i = 0; i < rects.size() && hit < 0; ++i) {
+        if (rects.at(i).contains(mouse->position().toPoint()))
+            hit = i;
+    }
+    if (event->type() == QEvent::MouseMove) {
+        if (auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+            view->viewport()->setCursor(hit >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        return false;
+    }
+    if (hit < 0 || mouse->button() != Qt::LeftButton)
+        return false;
+    emit actionTriggered(index, actions.at(hit).id);
+    return true;
+}
+
+bool DataTableDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (!isElided(option, index)) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    const QRect cell(view->viewport()->mapToGlobal(option.rect.topLeft()), option.rect.size());
+    QToolTip::showText(event->globalPos(), index.data().toString(), view->viewport(), cell);
+    return true;
+}
+
+// --- DataTable ---
+
+DataTable::DataTable(QWidget* parent) : QTableView(parent), m_delegate(new DataTableDelegate(this))
+{
+    setItemDelegate(m_delegate);
+    // Keyboard users walk whole rows; the current row is the one Enter, Delete and the menu act on.
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    setTabKeyNavigation(false);
     setShowGrid(false);
     setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
     setMouseTracking(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(44);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setMinimumHeight(40);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The placeholder text may use the whole row, so a narrow first column does not cut it.
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        clearSpans();
-        if (m_model->isPlaceholderShown() && m_model->columnCount() > 1)
-            setSpan(0, 0, 1, m_model->columnCount());
-    });
+    // Columns never shrink below their content: a narrow work area scrolls sideways instead.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(m_delegate, &DataTableDelegate::actionTriggered, this,
+            [this](const QModelIndex& index, int action) { emit actionTriggered(index.row(), action); });
 }
 
-void DataTable::setColumns(const QList<DataColumn>& columns)
+void DataTable::setModel(QAbstractItemModel* model)
 {
-    m_model->setColumns(columns);
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = qobject_cast<DataTableModel*>(model);
+    Q_ASSERT_X(m_model || !model, "DataTable::setModel", "DataTable shows DataTableModels only");
+    QTableView::setModel(model);
+    if (!m_model)
+        return;
+    const auto refresh = [this] {
+        updateSpans();
+        applyColumnWidths();
+    };
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_rowBeforeReset = currentIndex().isValid() ? currentIndex().row() : -1; });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this, refresh] {
+        refresh();
+        // A reload keeps the keyboard user's place, as near as the new rows allow.
+        if (m_rowBeforeReset >= 0 && !m_model->isPlaceholderShown() && m_model->rowCount() > 0) {
+            const int row = std::min(m_rowBeforeReset, m_model->rowCount() - 1);
+            setCurrentIndex(m_model->index(row, horizontalHeader()->logicalIndexAt(0)));
+        }
+        m_rowBeforeReset = -1;
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, refresh);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, refresh);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, refresh);
+    refresh();
+}
+
+void DataTable::setColumnsHidden(const QList<int>& columns, bool hidden)
+{
+    for (int column : columns)
+        setColumnHidden(column, hidden);
     applyColumnWidths();
+}
+
+void DataTable::updateSpans()
+{
+    clearSpans();
+    // The placeholder text may use the whole row, so a narrow first column does not cut it.
+    if (m_model && m_model->isPlaceholderShown() && m_model->columnCount() > 1)
+        setSpan(0, 0, 1, m_model->columnCount());
+}
+
+QStyleOptionViewItem DataTable::optionFor(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return option;
+}
+
+int DataTable::minimumColumnWidth(int column) const
+{
+    if (!m_model)
+        return 0;
+    int width = horizontalHeader()->sectionSizeHint(column);
+    if (m_model->isPlaceholderShown())
+        return width;
+    const bool elides = m_model->headerData(column, Qt::Horizontal, DataTableModel::ColumnElidesRole).toBool();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int content = 0;
+    const int rows = std::min(m_model->rowCount(), measuredRows);
+    for (int row = 0; row < rows; ++row)
+        content = std::max(content, m_delegate->sizeHint(option, m_model->index(row, column)).width());
+    // Dates, amounts, badges and buttons are shown whole; long names may be cut (and show as tooltip).
+    return std::max(width, elides ? std::min(content, elidableMinimumCap) : content);
+}
+
+void DataTable::applyColumnWidths()
+{
+    if (!m_model)
+        return;
+    const int columns = m_model->columnCount();
+    QList<int> widths(columns, 0);
+    int needed = 0;
+    int stretchSum = 0;
+    for (int c = 0; c < columns; ++c) {
+        if (isColumnHidden(c))
+            continue;
+        widths[c] = minimumColumnWidth(c);
+        needed += widths[c];
+        stretchSum += std::max(0, m_model->headerData(c, Qt::Horizontal, DataTableModel::ColumnStretchRole).toInt());
+    }
+    // Spare width is shared by the columns' stretch; with none spare they keep their minimum and the view scrolls.
+    const int spare = std::max(0, viewport()->width() - needed);
+    int given = 0;
+    int lastStretching = -1;
+    for (int c = 0; c < columns; ++c) {
+        const int share =
+            isColumnHidden(c) ? 0 : m_model->headerData(c, Qt::Horizontal, DataTableModel::ColumnStretchRole).toInt();
+        if (share <= 0 || stretchSum <= 0)
+            continue;
+        const int extra = spare * share / stretchSum;
+        widths[c] += extra;
+        given += extra;
+        lastStretching = c;
+    }
+    if (lastStretching >= 0)
+        widths[lastStretching] += spare - given; // the rounding rest
+    for (int c = 0; c < columns; ++c) {
+        if (!isColumnHidden(c))
+            setColumnWidth(c, widths.at(c));
+    }
 }
 
 void DataTable::resizeEvent(QResizeEvent* event)
@@ -258,83 +461,114 @@ void DataTable::resizeEvent(QResizeEvent* event)
     applyColumnWidths();
 }
 
-void DataTable::applyColumnWidths()
+QList<CellAction> DataTable::rowActions(int row) const
 {
-    const auto& columns = m_model->columns();
-    int free = viewport()->width();
-    int stretchSum = 0;
-    for (const auto& c : columns) {
-        if (c.fixedWidth > 0)
-            free -= c.fixedWidth;
-        else
-            stretchSum += std::max(1, c.stretch);
-    }
-    free = std::max(free, 0);
-    int used = 0;
-    int remainingStretch = stretchSum;
-    for (int i = 0; i < columns.size(); ++i) {
-        const auto& c = columns.at(i);
-        int w = c.fixedWidth;
-        if (w <= 0) {
-            const int share = std::max(1, c.stretch);
-            // The last stretching column takes the rounding rest.
-            w = remainingStretch == share ? free - used : free * share / std::max(1, stretchSum);
-            used += w;
-            remainingStretch -= share;
-        }
-        setColumnWidth(i, std::max(w, 30));
-    }
-}
-
-QRect DataTable::actionRect(int row, int column, int actionIndex) const
-{
-    const QModelIndex index = m_model->index(row, column);
-    const Cell c = m_model->cell(row, column);
-    if (actionIndex < 0 || actionIndex >= c.actions.size())
+    if (!m_model || m_model->isPlaceholderShown() || row < 0 || row >= m_model->rowCount())
         return {};
-    QFont font = this->font();
-    if (c.pointSize > 0)
-        font.setPixelSize(c.pointSize);
-    const auto alignment = c.alignment.value_or(m_model->columns().value(column).alignment);
-    return DataTableDelegate::actionRects(visualRect(index), c.actions, font, alignment).value(actionIndex);
+    QList<CellAction> actions;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (!isColumnHidden(c))
+            actions += actionsOf(m_model->index(row, c));
+    }
+    return actions;
 }
 
-QPoint DataTable::actionCenter(int row, int column, const QString& actionText) const
+QPoint DataTable::actionCenter(int row, int column, int action) const
 {
-    const Cell c = m_model->cell(row, column);
-    for (int i = 0; i < c.actions.size(); ++i) {
-        if (c.actions.at(i).text == actionText)
-            return actionRect(row, column, i).center();
+    if (!m_model || row < 0 || row >= m_model->rowCount() || column < 0 || column >= m_model->columnCount())
+        return {-1, -1};
+    const QModelIndex index = m_model->index(row, column);
+    const QList<CellAction> actions = actionsOf(index);
+    const QList<QRect> rects = DataTableDelegate::actionRects(optionFor(index), index);
+    for (int i = 0; i < actions.size(); ++i) {
+        if (actions.at(i).id == action)
+            return rects.at(i).center();
     }
     return {-1, -1};
 }
 
-void DataTable::mouseReleaseEvent(QMouseEvent* event)
+bool DataTable::isElided(int row, int column) const
 {
-    QTableView::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton || m_model->isPlaceholderShown())
-        return;
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (!index.isValid())
-        return;
-    const Cell c = m_model->cell(index.row(), index.column());
-    for (int i = 0; i < c.actions.size(); ++i) {
-        if (actionRect(index.row(), index.column(), i).contains(event->position().toPoint())) {
-            emit actionClicked(index.row(), c.actions.at(i).text);
+    if (!m_model || row < 0 || row >= m_model->rowCount() || column < 0 || column >= m_model->columnCount())
+        return false;
+    const QModelIndex index = m_model->index(row, column);
+    return DataTableDelegate::isElided(optionFor(index), index);
+}
+
+void DataTable::runFirst(int row, bool destructive)
+{
+    const QList<CellAction> actions = rowActions(row);
+    QList<CellAction> matching;
+    for (const CellAction& a : actions) {
+        if (a.destructive == destructive)
+            matching.append(a);
+    }
+    if (matching.size() == 1) {
+        emit actionTriggered(row, matching.first().id);
+    } else if (matching.size() > 1) {
+        // Several equal choices: let the user pick one from the menu.
+        const QPoint at = visualRect(currentIndex()).center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        contextMenuEvent(&menu);
+    }
+}
+
+void DataTable::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && event->modifiers() == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            runFirst(current.row(), false);
             return;
+        case Qt::Key_Delete:
+            runFirst(current.row(), true);
+            return;
+        default:
+            break;
         }
     }
+    QTableView::keyPressEvent(event);
+}
+
+void DataTable::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    const QList<CellAction> actions = rowActions(index.row());
+    if (!index.isValid() || actions.isEmpty())
+        return;
+    setCurrentIndex(index);
+    const int row = index.row();
+    auto* menu = new QMenu(this);
+    menu->setObjectName(u"rowActionsMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const CellAction& a : actions) {
+        QAction* item = menu->addAction(a.text);
+        connect(item, &QAction::triggered, this, [this, row, id = a.id] { emit actionTriggered(row, id); });
+    }
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->pos() : visualRect(index).center();
+    // popup, not exec: no nested event loop.
+    menu->popup(viewport()->mapToGlobal(at));
 }
 
 void DataTable::mouseMoveEvent(QMouseEvent* event)
 {
     QTableView::mouseMoveEvent(event);
+    // The delegate decides what lies under the pointer.
     const QModelIndex index = indexAt(event->position().toPoint());
-    bool overAction = false;
-    if (index.isValid() && !m_model->isPlaceholderShown()) {
-        const Cell c = m_model->cell(index.row(), index.column());
-        for (int i = 0; i < c.actions.size() && !overAction; ++i)
-            overAction = actionRect(index.row(), index.column(), i).contains(event->position().toPoint());
-    }
-    viewport()->setCursor(overAction ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (index.isValid())
+        m_delegate->editorEvent(event, model(), optionFor(index), index);
+    else
+        viewport()->setCursor(Qt::ArrowCursor);
+}
+
+void DataTable::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    // Arriving by keyboard, the first row is ready to act on.
+    if (m_model && !m_model->isPlaceholderShown() && m_model->rowCount() > 0 && !currentIndex().isValid())
+        setCurrentIndex(m_model->index(0, horizontalHeader()->logicalIndexAt(0)));
+    else if (currentIndex().isValid() && !selectionModel()->isRowSelected(currentIndex().row(), {}))
+        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }

@@ -1,74 +1,78 @@
 #pragma once
 
+// The lists of every screen follow one pattern; new screens (documents, inventory) follow it too:
+//
+// - One typed model per kind of row, derived from DataTableModel, in a header of its own that the screen and the
+//   tests share, with `enum Column { ..., ColumnCount }` and, when rows offer buttons, `enum Action { ... }`.
+// - recordData() switches on the role first: DisplayRole is the text shown, TextAlignmentRole, ForegroundRole and
+//   BackgroundRole (colours from Theme only), FontRole (size in pixels, weight), RawValueRole the value to sort
+//   and compare by. A badge is a DisplayRole text plus BadgeRole (its fill); buttons are ActionsRole, identified
+//   by the model's Action enum and never by their label.
+// - Every change of the rows is announced: replace them between beginResetModel() and endResetModel(); the base
+//   adds and removes the placeholder row with the proper signals.
+// - Tests read the table as a user's eye would, through model->index(row, column).data(role), and run each model
+//   once under QAbstractItemModelTester attached before the first change.
+// - DataTable shows any such model: placeholder row across all columns, columns at least as wide as their
+//   heading and content (only columns marked elidable may cut their text, showing it whole as tooltip), a
+//   horizontal scroll bar when the work area is narrower, and keyboard access: arrows walk the rows, Enter runs
+//   the row's first action, Delete its destructive one, the context menu offers all. The screen connects
+//   actionTriggered and switches on the model's Action enum.
+// - DataTableDelegate paints only badge and action cells; clicks on painted actions are hit-tested in its
+//   editorEvent and nowhere else.
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <functional>
 
 // A text button painted inside a cell ("발행", "삭제", ...).
 struct CellAction {
+    int id = -1; // the model's Action value
     QString text;
     QColor color;
+    bool destructive = false; // run by the Delete key
 };
-
-// Everything one cell shows. Screens describe cells; the table draws them.
-struct Cell {
-    Cell() = default;
-    Cell(QString t) : text(std::move(t)) {}
-
-    QString text;
-    QColor color;            // text colour; invalid = default
-    QColor background;       // row band colour; invalid = none
-    QColor badge;            // when valid, the text is drawn as a badge on this colour
-    int pointSize = 0;       // text size in logical pixels; 0 = table default
-    int weight = 0;          // QFont::Weight; 0 = normal
-    std::optional<Qt::Alignment> alignment; // overrides the column's alignment
-    QList<CellAction> actions;
-    QVariant raw;            // value for sorting and for tests
-
-    static Cell plain(const QString& text) { return Cell{text}; }
-    static Cell bold(const QString& text);
-    static Cell grey(const QString& text, int pointSize = 11);
-    static Cell badgeOf(const QString& text, const QColor& background, const QColor& foreground);
-    static Cell withActions(QList<CellAction> actions);
-};
-
-Q_DECLARE_METATYPE(Cell)
-
-struct DataColumn {
-    QString title;
-    int stretch = 1;        // share of the free width
-    int fixedWidth = 0;     // when > 0 the column keeps this width
-    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-};
+Q_DECLARE_METATYPE(CellAction)
 
 class DataTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Role { CellRole = Qt::UserRole + 1, RawValueRole };
-    using CellProvider = std::function<Cell(int row, int column)>;
+    enum Role {
+        RawValueRole = Qt::UserRole + 1, // value to sort and compare by (amounts as qint64)
+        BadgeRole,                       // QColor: the text is drawn on a badge of this fill
+        ActionsRole,                     // QList<CellAction>: painted buttons
+        ColumnStretchRole,               // heading: share of the spare width (int)
+        ColumnElidesRole,                // heading: the column may cut its text when narrow (bool)
+    };
 
     explicit DataTableModel(QObject* parent = nullptr);
 
-    void setColumns(const QList<DataColumn>& columns);
-    const QList<DataColumn>& columns() const { return m_columns; }
-    // Replaces the rows. With zero rows the table shows one placeholder row.
-    void setRows(int count, CellProvider provider);
-    void setPlaceholder(const QString& text) { m_placeholder = text; }
-    bool isPlaceholderShown() const { return m_count == 0 && !m_placeholder.isEmpty(); }
+    // The text of the single row shown while there are no records; empty for none.
+    void setPlaceholder(const QString& text);
+    QString placeholder() const { return m_placeholder; }
+    bool isPlaceholderShown() const { return recordCount() == 0 && !m_placeholder.isEmpty(); }
+    // Rows that hold records (the placeholder row is not one).
+    virtual int recordCount() const = 0;
 
-    Cell cell(int row, int column) const;
+    int rowCount(const QModelIndex& parent = {}) const final;
+    QVariant data(const QModelIndex& index, int role) const final;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const final;
+    Qt::ItemFlags flags(const QModelIndex& index) const final;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+protected:
+    // Only called with 0 <= row < recordCount() and 0 <= column < columnCount().
+    virtual QVariant recordData(int row, int column, int role) const = 0;
+    virtual QString heading(int column) const = 0;
+    virtual Qt::Alignment alignment(int column) const;
+    virtual int stretch(int column) const;
+    virtual bool elides(int column) const;
+
+    static constexpr Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    static constexpr Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    // A font that only sets what it names, so the view's family stays.
+    static QFont font(int pixelSize, int weight = 0);
 
 private:
-    QList<DataColumn> m_columns;
-    int m_count = 0;
-    CellProvider m_provider;
     QString m_placeholder;
 };
 
@@ -78,36 +82,58 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // Where each action of a cell is drawn inside the cell rectangle.
-    static QList<QRect> actionRects(const QRect& cellRect, const QList<CellAction>& actions, const QFont& font,
-                                    Qt::Alignment alignment);
+    // The one place where painted actions are hit: clicks run them, the pointer turns into a hand over them.
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    // The full text of a cell cut short by its column.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // Where each action of a cell is drawn inside option.rect.
+    static QList<QRect> actionRects(const QStyleOptionViewItem& option, const QModelIndex& index);
+    // Whether the cell's text is wider than its column leaves it.
+    static bool isElided(const QStyleOptionViewItem& option, const QModelIndex& index);
+
+signals:
+    void actionTriggered(const QModelIndex& index, int action);
 };
 
-// The shared list widget of every screen: a table view over DataTableModel.
+// The shared list widget of every screen: a table view over one DataTableModel.
 class DataTable : public QTableView {
     Q_OBJECT
 public:
     explicit DataTable(QWidget* parent = nullptr);
 
+    void setModel(QAbstractItemModel* model) override;
     DataTableModel* tableModel() const { return m_model; }
-    void setColumns(const QList<DataColumn>& columns);
-    void setPlaceholder(const QString& text) { m_model->setPlaceholder(text); }
-    void setRows(int count, DataTableModel::CellProvider provider) { m_model->setRows(count, std::move(provider)); }
+    void setColumnsHidden(const QList<int>& columns, bool hidden = true);
 
-    // Screen position of an action button, for tests that click like a user.
-    QPoint actionCenter(int row, int column, const QString& actionText) const;
+    // The actions of a row, as the model offers them.
+    QList<CellAction> rowActions(int row) const;
+    // Screen position of an action button, for tests that click like a user; (-1, -1) when not shown.
+    QPoint actionCenter(int row, int column, int action) const;
+    // Whether the text of a cell is cut short at the current widths.
+    bool isElided(int row, int column) const;
+    // Width that every column needs: heading and content, never cut for columns that do not elide.
+    int minimumColumnWidth(int column) const;
 
 signals:
-    void actionClicked(int row, const QString& action);
+    void actionTriggered(int row, int action);
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyColumnWidths();
-    QRect actionRect(int row, int column, int actionIndex) const;
+    void updateSpans();
+    QStyleOptionViewItem optionFor(const QModelIndex& index) const;
+    void runFirst(int row, bool destructive);
 
-    DataTableModel* m_model;
+    DataTableModel* m_model = nullptr;
+    DataTableDelegate* m_delegate;
+    int m_rowBeforeReset = -1;
 };

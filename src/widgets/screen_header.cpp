@@ -1,5 +1,7 @@
 #include "widgets/screen_header.h"
 
+#include "widgets/theme.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -35,7 +37,7 @@ ScreenHeader::ScreenHeader(const QString& title, const QString& breadcrumb, QWid
     row->setSpacing(0);
     m_accent = new QFrame(this);
     m_accent->setFixedWidth(4);
-    m_accent->setStyleSheet(u"background: #0D6EFD; border-radius: 2px;"_s);
+    m_accent->setStyleSheet(u"background: %1; border-radius: 2px;"_s.arg(Theme::css(Theme::Role::Primary)));
     m_accent->hide();
     row->addWidget(m_accent);
     row->addSpacing(20);

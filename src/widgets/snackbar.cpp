@@ -1,6 +1,6 @@
 #include "widgets/snackbar.h"
 
-#include "core/utils.h"
+#include "widgets/theme.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -29,9 +29,9 @@ Snackbar::Snackbar(QWidget* window) : QLabel(window)
     f.setPixelSize(11);
     setFont(f);
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::WindowText, Theme::color(Theme::Role::OnColor));
     setPalette(p);
-    setStyleSheet(u"color: white; background: transparent;"_s);
+    setStyleSheet(u"color: %1; background: transparent;"_s.arg(Theme::css(Theme::Role::OnColor)));
 
     m_timer.setSingleShot(true);
     m_timer.setInterval(displayMs);
@@ -86,7 +86,7 @@ Snackbar* Snackbar::current(QWidget* anyWidgetInWindow)
 
 QColor Snackbar::color() const
 {
-    return m_kind == Kind::Success ? Colors::success : Colors::danger;
+    return Theme::color(m_kind == Kind::Success ? Theme::Role::Success : Theme::Role::Danger);
 }
 
 void Snackbar::present(const QString& text, Kind kind)

@@ -1,6 +1,6 @@
 #include "widgets/suggestion_field.h"
 
-#include "core/utils.h"
+#include "widgets/theme.h"
 
 #include <QAbstractProxyModel>
 #include <QCompleter>
@@ -18,9 +18,6 @@ constexpr int padX = 12;
 constexpr int padY = 8;
 constexpr int lineGap = 2;
 constexpr int trailingGap = 12;
-const QColor hoverColor{0xF1, 0xF3, 0xF5};
-const QColor selectedColor{0xE7, 0xF0, 0xFF};
-const QColor titleColor{0x21, 0x25, 0x29};
 
 QFont sized(QFont font, int pointSize, QFont::Weight weight = QFont::Normal)
 {
@@ -67,9 +64,9 @@ void SuggestionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->save();
     const QRect r = option.rect;
     if (option.state & QStyle::State_Selected)
-        painter->fillRect(r, selectedColor);
+        painter->fillRect(r, Theme::color(Theme::Role::PrimaryTint));
     else if (option.state & QStyle::State_MouseOver)
-        painter->fillRect(r, hoverColor);
+        painter->fillRect(r, Theme::color(Theme::Role::Hover));
 
     const QString title = index.data(Qt::DisplayRole).toString();
     const QString subtitle = index.data(SuggestionModel::SubtitleRole).toString();
@@ -83,7 +80,7 @@ void SuggestionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const QFontMetrics fm(trailingFont);
         const int w = fm.horizontalAdvance(trailing);
         painter->setFont(trailingFont);
-        painter->setPen(Colors::primary);
+        painter->setPen(Theme::color(Theme::Role::Primary));
         painter->drawText(QRect(right - w, r.top(), w, r.height() - 1), Qt::AlignVCenter | Qt::AlignRight, trailing);
         right -= w + trailingGap;
     }
@@ -91,20 +88,20 @@ void SuggestionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QFontMetrics titleMetrics(titleFont);
     int y = r.top() + padY;
     painter->setFont(titleFont);
-    painter->setPen(titleColor);
+    painter->setPen(Theme::color(Theme::Role::Text));
     painter->drawText(QRect(r.left() + padX, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       titleMetrics.elidedText(title, Qt::ElideRight, textWidth));
     if (!subtitle.isEmpty()) {
         y += titleMetrics.height() + lineGap;
         const QFontMetrics fm(subtitleFont);
         painter->setFont(subtitleFont);
-        painter->setPen(Colors::grey);
+        painter->setPen(Theme::color(Theme::Role::Secondary));
         painter->drawText(QRect(r.left() + padX, y, textWidth, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                           fm.elidedText(subtitle, Qt::ElideRight, textWidth));
     }
     // Divider under every entry but the last.
     if (index.row() + 1 < index.model()->rowCount(index.parent())) {
-        painter->setPen(Colors::border);
+        painter->setPen(Theme::color(Theme::Role::Border));
         painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
     }
     painter->restore();

@@ -1,6 +1,6 @@
 #include "widgets/switch.h"
 
-#include "core/utils.h"
+#include "widgets/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -9,7 +9,6 @@ namespace {
 constexpr int trackWidth = 44;
 constexpr int trackHeight = 24;
 constexpr int knobMargin = 3;
-const QColor offTrack{0xAD, 0xB5, 0xBD};
 } // namespace
 
 Switch::Switch(QWidget* parent) : QAbstractButton(parent)
@@ -27,7 +26,7 @@ QSize Switch::sizeHint() const
 
 QColor Switch::trackColor() const
 {
-    return isChecked() ? Colors::primary : offTrack;
+    return Theme::color(isChecked() ? Theme::Role::Primary : Theme::Role::SwitchOff);
 }
 
 void Switch::paintEvent(QPaintEvent*)
@@ -42,7 +41,7 @@ void Switch::paintEvent(QPaintEvent*)
     track.moveCenter(QRectF(rect()).center());
     const qreal r = track.height() / 2;
     if (hasFocus()) {
-        painter.setPen(QPen(QColor(0x0D, 0x6E, 0xFD, 90), 2));
+        painter.setPen(QPen(Theme::color(Theme::Role::PrimaryFocus), 2));
         painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), r + 1, r + 1);
     }
     painter.setPen(Qt::NoPen);
@@ -51,6 +50,6 @@ void Switch::paintEvent(QPaintEvent*)
 
     const qreal d = track.height() - 2 * knobMargin;
     const qreal x = isChecked() ? track.right() - knobMargin - d : track.left() + knobMargin;
-    painter.setBrush(Qt::white);
+    painter.setBrush(Theme::color(Theme::Role::OnColor));
     painter.drawEllipse(QRectF(x, track.top() + knobMargin, d, d));
 }

@@ -1,83 +1,209 @@
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QPalette>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace Theme {
+namespace {
+struct Entry {
+    Role role;
+    QString token; // written as @{token} in the stylesheet
+    QColor color;
+};
+
+// The one table of colour values.
+const QList<Entry>& entries()
+{
+    static const QList<Entry> table = {
+        {Role::Primary, u"primary"_s, QColor(0x0D, 0x6E, 0xFD)},
+        {Role::PrimaryHover, u"primaryHover"_s, QColor(0x0B, 0x5E, 0xD7)},
+        {Role::PrimaryTint, u"primaryTint"_s, QColor(0xE7, 0xF0, 0xFF)},
+        {Role::PrimaryFocus, u"primaryFocus"_s, QColor(0x0D, 0x6E, 0xFD, 90)},
+        {Role::Success, u"success"_s, QColor(0x19, 0x87, 0x54)},
+        {Role::Danger, u"danger"_s, QColor(0xDC, 0x35, 0x45)},
+        {Role::Warning, u"warning"_s, QColor(0xFF, 0xC1, 0x07)},
+        {Role::Note, u"note"_s, QColor(0xFD, 0x7E, 0x14)},
+        {Role::Secondary, u"secondary"_s, QColor(0x6C, 0x75, 0x7D)},
+        {Role::BlueGrey, u"blueGrey"_s, QColor(0x60, 0x7D, 0x8B)},
+        {Role::Text, u"text"_s, QColor(0x21, 0x25, 0x29)},
+        {Role::TextMuted, u"textMuted"_s, QColor(0x49, 0x50, 0x57)},
+        {Role::NearBlack, u"nearBlack"_s, QColor(0, 0, 0, 222)},
+        {Role::OnColor, u"onColor"_s, QColor(Qt::white)},
+        {Role::Black, u"black"_s, QColor(Qt::black)},
+        {Role::Window, u"window"_s, QColor(0xF8, 0xF9, 0xFA)},
+        {Role::Surface, u"surface"_s, QColor(Qt::white)},
+        {Role::Navy, u"navy"_s, QColor(0x1B, 0x26, 0x3B)},
+        {Role::NavyLight, u"navyLight"_s, QColor(0x2C, 0x3E, 0x5C)},
+        {Role::NavAccent, u"navAccent"_s, QColor(0x6E, 0xA8, 0xFE)},
+        {Role::OnNavy, u"onNavy"_s, QColor(255, 255, 255, 150)},
+        {Role::OnNavyTile, u"onNavyTile"_s, QColor(255, 255, 255, 160)},
+        {Role::OnNavySection, u"onNavySection"_s, QColor(255, 255, 255, 110)},
+        {Role::OnNavyOutline, u"onNavyOutline"_s, QColor(255, 255, 255, 90)},
+        {Role::Border, u"border"_s, QColor(0xDE, 0xE2, 0xE6)},
+        {Role::Divider, u"divider"_s, QColor(0xE9, 0xEC, 0xEF)},
+        {Role::CardBorder, u"cardBorder"_s, QColor(0xE3, 0xE6, 0xEA)},
+        {Role::InputBorder, u"inputBorder"_s, QColor(0xCE, 0xD4, 0xDA)},
+        {Role::Hover, u"hover"_s, QColor(0xF1, 0xF3, 0xF5)},
+        {Role::FilterBand, u"filterBand"_s, QColor(0xF0, 0xF0, 0xF0)},
+        {Role::TotalsBand, u"totalsBand"_s, QColor(0xF0, 0xF4, 0xFF)},
+        {Role::SwitchOff, u"switchOff"_s, QColor(0xAD, 0xB5, 0xBD)},
+        {Role::NavyText, u"navyText"_s, QColor(0x1A, 0x22, 0x36)},
+        {Role::GrandTotal, u"grandTotal"_s, QColor(0x0D, 0x1B, 0x33)},
+        {Role::SupplierOutline, u"supplierOutline"_s, QColor(0xC5, 0xD5, 0xF5)},
+        {Role::Teal, u"teal"_s, QColor(0x00, 0x96, 0x88)},
+    };
+    return table;
+}
+
+// Rules keyed by object names and properties; colours only as @{token}.
+const QString rules = uR"(
+QWidget#homeShell { background: @{window}; }
+QFrame#topBar, QFrame#sideBar { background: @{navy}; }
+QLabel#brandLabel { color: @{onColor}; font-weight: bold; font-size: 15px; }
+QPushButton[topMenu="true"] { color: @{onNavy}; background: transparent; border: none;
+    border-bottom: 2px solid transparent; padding: 0 14px; font-size: 14px; }
+QPushButton[topMenu="true"][selected="true"] { color: @{onColor}; font-weight: 600; border-bottom: 2px solid @{navAccent}; }
+QPushButton#aiToggleButton { color: @{onColor}; background: transparent; border: 1px solid @{onNavyOutline};
+    border-radius: 6px; padding: 4px 12px; }
+QPushButton#aiToggleButton[open="true"] { background: @{primary}; border-color: @{primary}; }
+QLabel[sideSection="true"] { color: @{onNavySection}; font-size: 11px; padding: 14px 16px 4px 16px; }
+QPushButton[navTile="true"] { color: @{onNavyTile}; background: transparent; border: none;
+    text-align: left; padding: 8px 16px; font-size: 13px; border-radius: 6px; }
+QPushButton[navTile="true"][selected="true"] { color: @{onColor}; background: @{navyLight}; }
+QFrame#aiPanelArea { background: @{surface}; border-left: 1px solid @{border}; }
+
+QFrame[band="header"] { background: @{surface}; border-bottom: 1px solid @{divider}; }
+QLabel[role="title"] { font-size: 18px; font-weight: bold; color: @{text}; }
+QLabel[role="breadcrumb"] { font-size: 11px; color: @{secondary}; }
+QFrame[band="filter"] { background: @{surface}; border-bottom: 1px solid @{divider}; }
+QFrame[card="true"] { background: @{surface}; border: 1px solid @{cardBorder}; border-radius: 8px; }
+
+QPushButton { padding: 6px 14px; border-radius: 6px; }
+QPushButton[kind="filled"] { background: @{primary}; color: @{onColor}; border: none; }
+QPushButton[kind="filled"]:hover { background: @{primaryHover}; }
+QPushButton[kind="outlined"] { background: @{surface}; color: @{primary}; border: 1px solid @{primary}; }
+QPushButton[kind="text"] { background: transparent; color: @{primary}; border: none; padding: 4px 8px; }
+QPushButton[kind="danger"] { background: transparent; color: @{danger}; border: none; padding: 4px 8px; }
+QPushButton[kind="segment"] { background: @{surface}; color: @{primary}; border: 1px solid @{primary}; border-radius: 0; padding: 5px 16px; }
+QPushButton[kind="segment"]:checked { background: @{primaryTint}; font-weight: 600; }
+
+QTabBar::tab { padding: 8px 18px; color: @{textMuted}; background: transparent; border: none;
+    border-bottom: 2px solid transparent; }
+QTabBar::tab:selected { color: @{primary}; border-bottom: 2px solid @{primary}; font-weight: 600; }
+
+QTableView { background: @{surface}; border: none; gridline-color: @{hover}; selection-background-color: @{primaryTint};
+    selection-color: @{text}; outline: none; }
+QTableView:focus { background: @{surface}; }
+QHeaderView::section { background: @{window}; color: @{textMuted}; border: none; border-bottom: 1px solid @{border};
+    padding: 6px 8px; font-weight: 600; }
+
+QLineEdit { border: 1px solid @{inputBorder}; border-radius: 6px; padding: 4px 8px; background: @{surface}; }
+QLineEdit:focus { border-color: @{primary}; }
+QComboBox { min-height: 24px; }
+QScrollArea#dialogScrollArea, QWidget#dialogContent { background: @{surface}; }
+QLabel[role="fieldError"] { color: @{danger}; font-size: 11px; }
+QLabel[role="fieldLabel"] { color: @{textMuted}; font-size: 12px; }
+
+DateBox { background: @{surface}; border: 1px solid @{border}; border-radius: 6px; }
+DateBox:focus { border-color: @{primary}; }
+QListView#suggestionListView { background: @{surface}; border: 1px solid @{border}; border-radius: 6px; outline: none; }
+QDialog { background: @{surface}; }
+QLabel[role="sectionTitle"] { font-size: 14px; font-weight: bold; color: @{text}; }
+QLabel[role="dialogSection"] { font-size: 12px; font-weight: bold; color: @{navyText}; }
+QLabel[role="dialogTitle"] { font-size: 16px; font-weight: bold; color: @{text}; }
+QLabel[role="warningNote"] { color: @{note}; font-size: 12px; }
+QLabel[role="greyNote"] { color: @{secondary}; font-size: 12px; }
+QLabel[role="savedMark"] { color: @{success}; font-weight: 600; padding-right: 8px; }
+QLabel[role="tileLabel"] { font-size: 12px; font-weight: 600; color: @{textMuted}; }
+QLabel[role="tilePrompt"] { color: @{secondary}; font-size: 12px; }
+QLabel[role="tileHint"] { color: @{switchOff}; font-size: 11px; }
+QLabel[role="tileFileName"] { color: @{blueGrey}; font-size: 11px; }
+QWidget#imageBox { background: @{hover}; border: 1px solid @{inputBorder}; border-radius: 8px; }
+QWidget#imageBox[filled="true"] { border: 1px solid @{primary}; }
+QPushButton#clearImageButton { background: @{surface}; color: @{danger}; border: 1px solid @{border};
+    border-radius: 11px; padding: 0; font-weight: bold; }
+QScrollArea#companyScrollArea, QWidget#companyFormContent { background: @{window}; }
+QFrame#supplierBox { background: @{totalsBand}; border: 1px solid @{supplierOutline}; border-radius: 6px; }
+QLabel[role="chipCaption"] { color: @{blueGrey}; font-size: 10px; }
+QLabel[role="chipValue"] { font-size: 13px; font-weight: 500; }
+QFrame[role="headerBand"] { background: @{window}; border-radius: 4px; }
+QLabel[role="tableHeading"] { color: @{textMuted}; font-size: 12px; font-weight: bold; padding: 6px 4px;
+    background: transparent; }
+QLabel[role="lineAmount"] { font-size: 13px; padding-right: 4px; }
+QToolButton[role="removeRow"] { color: @{danger}; }
+QLabel[role="totalCaption"] { color: @{secondary}; font-size: 11px; }
+QLabel[role="totalValue"] { font-size: 14px; }
+QLabel[role="grandTotalValue"] { font-size: 18px; font-weight: bold; color: @{grandTotal}; }
+QFrame[role="divider"] { color: @{divider}; }
+QDialog#documentDetailDialog { background: @{surface}; border: 1px solid @{border}; border-radius: 8px; }
+QLabel[role="detailTitle"] { font-size: 15px; font-weight: bold; }
+QLabel[role="detailCaption"] { color: @{secondary}; font-size: 10px; }
+QLabel[role="detailValue"] { font-size: 13px; }
+QLabel[role="detailHeading"] { background: @{window}; font-weight: bold; padding: 6px; border: 1px solid @{hover}; }
+QLabel[role="detailCell"] { font-size: 12px; padding: 6px; border: 1px solid @{hover}; }
+QLabel[role="detailNote"] { color: @{secondary}; font-size: 12px; }
+QLabel[role="emptyText"] { color: @{secondary}; font-size: 14px; }
+)"_s;
+} // namespace
+
+QColor color(Role role)
+{
+    for (const Entry& e : entries()) {
+        if (e.role == role)
+            return e.color;
+    }
+    return {};
+}
+
+QString css(Role role)
+{
+    const QColor c = color(role);
+    if (c.alpha() == 255)
+        return c.name(QColor::HexRgb);
+    return u"rgba(%1, %2, %3, %4)"_s.arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+BadgeColors typeBadge(const QString& type)
+{
+    if (type == u"과세"_s)
+        return {color(Role::Primary), color(Role::OnColor)};
+    if (type == u"영세"_s)
+        return {color(Role::Success), color(Role::OnColor)};
+    return {color(Role::Secondary), color(Role::OnColor)};
+}
+
+BadgeColors issueBadge(const QString& issueType)
+{
+    if (issueType == u"전자"_s)
+        return {color(Role::Primary), color(Role::OnColor)};
+    if (issueType == u"종이"_s)
+        return {color(Role::Secondary), color(Role::OnColor)};
+    return {color(Role::Warning), issueTextColor(issueType)};
+}
+
+QColor issueTextColor(const QString& issueType)
+{
+    return issueType == u"미발행"_s ? color(Role::NearBlack) : color(Role::OnColor);
+}
+
+QString styleSheet()
+{
+    QString sheet = rules;
+    for (const Entry& e : entries())
+        sheet.replace(u"@{"_s + e.token + u"}"_s, css(e.role));
+    return sheet;
+}
+
 void apply(QApplication& app)
 {
     QPalette palette = app.palette();
-    palette.setColor(QPalette::Window, QColor(0xF8, 0xF9, 0xFA));
-    palette.setColor(QPalette::Highlight, QColor(0x0D, 0x6E, 0xFD));
-    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Window, color(Role::Window));
+    palette.setColor(QPalette::Highlight, color(Role::Primary));
+    palette.setColor(QPalette::Base, color(Role::Surface));
     app.setPalette(palette);
-    app.setStyleSheet(uR"(
-QWidget#homeShell { background: #F8F9FA; }
-QFrame#topBar, QFrame#sideBar { background: #1B263B; }
-QLabel#brandLabel { color: white; font-weight: bold; font-size: 15px; }
-QPushButton[topMenu="true"] { color: rgba(255,255,255,150); background: transparent; border: none;
-    border-bottom: 2px solid transparent; padding: 0 14px; font-size: 14px; }
-QPushButton[topMenu="true"][selected="true"] { color: white; font-weight: 600; border-bottom: 2px solid #6EA8FE; }
-QPushButton#aiToggleButton { color: white; background: transparent; border: 1px solid rgba(255,255,255,90);
-    border-radius: 6px; padding: 4px 12px; }
-QPushButton#aiToggleButton[open="true"] { background: #0D6EFD; border-color: #0D6EFD; }
-QLabel[sideSection="true"] { color: rgba(255,255,255,110); font-size: 11px; padding: 14px 16px 4px 16px; }
-QPushButton[navTile="true"] { color: rgba(255,255,255,160); background: transparent; border: none;
-    text-align: left; padding: 8px 16px; font-size: 13px; border-radius: 6px; }
-QPushButton[navTile="true"][selected="true"] { color: white; background: #2C3E5C; }
-QFrame#aiPanelArea { background: white; border-left: 1px solid #DEE2E6; }
-
-QFrame[band="header"] { background: white; border-bottom: 1px solid #E9ECEF; }
-QLabel[role="title"] { font-size: 18px; font-weight: bold; color: #212529; }
-QLabel[role="breadcrumb"] { font-size: 11px; color: #6C757D; }
-QFrame[band="filter"] { background: white; border-bottom: 1px solid #E9ECEF; }
-QFrame[card="true"] { background: white; border: 1px solid #E3E6EA; border-radius: 8px; }
-
-QPushButton { padding: 6px 14px; border-radius: 6px; }
-QPushButton[kind="filled"] { background: #0D6EFD; color: white; border: none; }
-QPushButton[kind="filled"]:hover { background: #0B5ED7; }
-QPushButton[kind="outlined"] { background: white; color: #0D6EFD; border: 1px solid #0D6EFD; }
-QPushButton[kind="text"] { background: transparent; color: #0D6EFD; border: none; padding: 4px 8px; }
-QPushButton[kind="danger"] { background: transparent; color: #DC3545; border: none; padding: 4px 8px; }
-QPushButton[kind="segment"] { background: white; color: #0D6EFD; border: 1px solid #0D6EFD; border-radius: 0; padding: 5px 16px; }
-QPushButton[kind="segment"]:checked { background: #E7F0FF; font-weight: 600; }
-
-QTabBar::tab { padding: 8px 18px; color: #495057; background: transparent; border: none;
-    border-bottom: 2px solid transparent; }
-QTabBar::tab:selected { color: #0D6EFD; border-bottom: 2px solid #0D6EFD; font-weight: 600; }
-
-QTableView { background: white; border: none; gridline-color: #F1F3F5; selection-background-color: #E7F0FF;
-    selection-color: #212529; }
-QHeaderView::section { background: #F8F9FA; color: #495057; border: none; border-bottom: 1px solid #DEE2E6;
-    padding: 6px; font-weight: 600; }
-
-QLineEdit { border: 1px solid #CED4DA; border-radius: 6px; padding: 4px 8px; background: white; }
-QLineEdit:focus { border-color: #0D6EFD; }
-QComboBox { min-height: 24px; }
-QScrollArea#dialogScrollArea, QWidget#dialogContent { background: white; }
-QLabel[role="fieldError"] { color: #DC3545; font-size: 11px; }
-QLabel[role="fieldLabel"] { color: #495057; font-size: 12px; }
-
-DateBox { background: white; border: 1px solid #DEE2E6; border-radius: 6px; }
-DateBox:focus { border-color: #0D6EFD; }
-QListView#suggestionListView { background: white; border: 1px solid #DEE2E6; border-radius: 6px; outline: none; }
-QDialog { background: white; }
-
-QLabel[role="sectionTitle"] { font-size: 14px; font-weight: bold; color: #212529; }
-QLabel[role="warningNote"] { color: #E8590C; font-size: 12px; }
-QLabel[role="greyNote"] { color: #6C757D; font-size: 12px; }
-QLabel[role="savedMark"] { color: #198754; font-weight: 600; padding-right: 8px; }
-QLabel[role="tileLabel"] { font-size: 12px; font-weight: 600; color: #495057; }
-QLabel[role="tilePrompt"] { color: #6C757D; font-size: 12px; }
-QLabel[role="tileHint"] { color: #ADB5BD; font-size: 11px; }
-QLabel[role="tileFileName"] { color: #607D8B; font-size: 11px; }
-QWidget#imageBox { background: #F1F3F5; border: 1px solid #CED4DA; border-radius: 8px; }
-QWidget#imageBox[filled="true"] { border: 1px solid #0D6EFD; }
-QPushButton#clearImageButton { background: white; color: #DC3545; border: 1px solid #DEE2E6; border-radius: 11px;
-    padding: 0; font-weight: bold; }
-QScrollArea#companyScrollArea, QWidget#companyFormContent { background: #F8F9FA; }
-)"_s);
+    app.setStyleSheet(styleSheet());
 }
 } // namespace Theme

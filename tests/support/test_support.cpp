@@ -131,7 +131,7 @@ void clickButton(QWidget* parent, const QString& objectName)
     QTest::mouseClick(parent->findChild<QPushButton*>(objectName), Qt::LeftButton);
 }
 
-bool clickAction(DataTable* table, int row, int column, const QString& action)
+bool clickAction(DataTable* table, int row, int column, int action)
 {
     const QPoint pos = table->actionCenter(row, column, action);
     if (pos.x() < 0)
@@ -141,27 +141,38 @@ bool clickAction(DataTable* table, int row, int column, const QString& action)
     return true;
 }
 
-QString cellText(DataTable* table, int row, int column)
+QString cellText(const QAbstractItemModel* model, int row, int column)
 {
-    return table->tableModel()->cell(row, column).text;
+    return model->index(row, column).data(Qt::DisplayRole).toString();
 }
 
-QStringList rowTexts(DataTable* table, int row, int columnCount)
+QStringList rowTexts(const QAbstractItemModel* model, int row, int columnCount)
 {
     if (columnCount < 0)
-        columnCount = table->tableModel()->columnCount();
+        columnCount = model->columnCount();
     QStringList texts;
     for (int column = 0; column < columnCount; ++column)
-        texts << cellText(table, row, column);
+        texts << cellText(model, row, column);
     return texts;
 }
 
-QStringList actionsOf(DataTable* table, int row, int column)
+QStringList actionsOf(const QAbstractItemModel* model, int row, int column)
 {
     QStringList texts;
-    for (const CellAction& action : table->tableModel()->cell(row, column).actions)
+    const auto actions = model->index(row, column).data(DataTableModel::ActionsRole).value<QList<CellAction>>();
+    for (const CellAction& action : actions)
         texts << action.text;
     return texts;
+}
+
+QStringList shownHeadings(const DataTable* table)
+{
+    QStringList headings;
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        if (!table->isColumnHidden(column))
+            headings << table->model()->headerData(column, Qt::Horizontal).toString();
+    }
+    return headings;
 }
 
 void showInWindow(QWidget& window, QWidget* screen, QSize size)

@@ -18,6 +18,7 @@
 #include <type_traits>
 
 class DataTable;
+class QAbstractItemModel;
 class QLineEdit;
 
 namespace TestSupport {
@@ -42,8 +43,7 @@ private:
 // --- database ---
 
 // Blocks until the work is done and gives its result; what the work threw is thrown here.
-template <typename T>
-T wait(QFuture<T> future)
+template <typename T> T wait(QFuture<T> future)
 {
     if constexpr (std::is_void_v<T>)
         future.waitForFinished();
@@ -94,20 +94,23 @@ void typeInto(QLineEdit* field, const QString& text);
 // Clicks the push button with that object name among parent's children.
 void clickButton(QWidget* parent, const QString& objectName);
 
-// Clicks a painted action button of a cell; false when the cell shows no such action.
-[[nodiscard]] bool clickAction(DataTable* table, int row, int column, const QString& action);
+// Clicks a painted action button of a cell, where a user would; false when the cell shows no such action.
+[[nodiscard]] bool clickAction(DataTable* table, int row, int column, int action);
 
-QString cellText(DataTable* table, int row, int column);
+// What a cell shows, read through the model as the view reads it.
+QString cellText(const QAbstractItemModel* model, int row, int column);
 // The texts of the first columnCount cells of a row; of every cell when columnCount is negative.
-QStringList rowTexts(DataTable* table, int row, int columnCount = -1);
-QStringList actionsOf(DataTable* table, int row, int column);
+QStringList rowTexts(const QAbstractItemModel* model, int row, int columnCount = -1);
+// The labels of the painted actions of a cell.
+QStringList actionsOf(const QAbstractItemModel* model, int row, int column);
+// The headings of the columns the table shows, in order.
+QStringList shownHeadings(const DataTable* table);
 
 // Lays the screen out to fill window, gives the window a fixed size and shows it.
 void showInWindow(QWidget& window, QWidget* screen, QSize size);
 
 // The child once it exists and is visible, as a dialog opened by a click is; nullptr when it never shows.
-template <typename T>
-T* waitForChild(QObject* parent, const QString& name = {})
+template <typename T> T* waitForChild(QObject* parent, const QString& name = {})
 {
     T* child = nullptr;
     (void)QTest::qWaitFor([&] {
@@ -119,8 +122,7 @@ T* waitForChild(QObject* parent, const QString& name = {})
 
 // Shows a new Screen in window and waits for its first load; nullptr when it never comes. The spy counts the
 // screen's loads and goes with the screen.
-template <typename Screen>
-Screen* openScreenAndWaitForLoad(QWidget& window, QSignalSpy*& loaded, QSize size)
+template <typename Screen> Screen* openScreenAndWaitForLoad(QWidget& window, QSignalSpy*& loaded, QSize size)
 {
     auto* screen = new Screen(&window);
     loaded = new QSignalSpy(screen, &Screen::loaded);

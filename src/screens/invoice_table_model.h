@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/models.h"
+#include "widgets/data_table.h"
+
+// The rows of the three invoice lists (issue screen, sales and purchases inquiries). All three share this
+// model; each hides the columns it does not show (hiddenColumns) and offers its own actions.
+class InvoiceTableModel : public DataTableModel {
+    Q_OBJECT
+public:
+    enum Column {
+        Date,
+        Type,
+        PartnerName,
+        BusinessNo,
+        Supply,
+        Tax,
+        Total,
+        BillType,
+        IssueType,
+        TxStatus,
+        ApprovalNo,
+        Memo,
+        Actions,
+        ColumnCount
+    };
+    enum Action { Issue, Delete, Modify, ClassifyElectronic, ClassifyPaper };
+    enum class List { Issue, Sales, Purchases };
+
+    explicit InvoiceTableModel(List list, QObject* parent = nullptr);
+
+    static QList<int> hiddenColumns(List list);
+    List list() const { return m_list; }
+    void setInvoices(QList<Invoice> invoices);
+    const QList<Invoice>& invoices() const { return m_invoices; }
+    // The invoice of a row; nullptr for the placeholder row or a row out of range.
+    const Invoice* invoiceAt(int row) const;
+
+    int recordCount() const override { return int(m_invoices.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override;
+
+protected:
+    QVariant recordData(int row, int column, int role) const override;
+    QString heading(int column) const override;
+    Qt::Alignment alignment(int column) const override;
+    int stretch(int column) const override;
+    bool elides(int column) const override;
+
+private:
+    QString text(const Invoice& invoice, int column) const;
+    QList<CellAction> actions(const Invoice& invoice) const;
+
+    List m_list;
+    QList<Invoice> m_invoices;
+};
