@@ -1,4 +1,5 @@
 // Connection, schema at version 9 and the upgrades from older versions.
+#include "db/db_connection.h"
 #include "core/errors.h"
 #include "db/db_helper.h"
 #include "db/db_worker.h"
@@ -44,8 +45,8 @@ QString messengerColumnsV4()
            " kakao_sender_key TEXT DEFAULT '',"
            " kakao_phone_no TEXT DEFAULT '',"
            " kakao_enabled INTEGER DEFAULT 0,"
-           " kakao_relay_url TEXT DEFAULT "_s
-           + relayDefault() + u", kakao_relay_token TEXT DEFAULT ''"_s;
+           " kakao_relay_url TEXT DEFAULT "_s +
+           relayDefault() + u", kakao_relay_token TEXT DEFAULT ''"_s;
 }
 
 struct ColumnAddition {
@@ -55,20 +56,13 @@ struct ColumnAddition {
 
 // Steps 5 to 8: one ALTER TABLE per column, each allowed to fail on its own.
 const ColumnAddition messengerAdditions[] = {
-    {6, u"kakao_relay_url TEXT DEFAULT %RELAY%"},
-    {6, u"kakao_relay_token TEXT DEFAULT ''"},
-    {7, u"kakao_play_mcp_access_token TEXT DEFAULT ''"},
-    {7, u"kakao_play_mcp_refresh_token TEXT DEFAULT ''"},
-    {7, u"kakao_play_mcp_notify INTEGER DEFAULT 0"},
-    {8, u"kakao_direct_access_token TEXT DEFAULT ''"},
-    {8, u"kakao_direct_refresh_token TEXT DEFAULT ''"},
-    {8, u"kakao_direct_notify INTEGER DEFAULT 0"},
-    {8, u"kakao_direct_bot_enabled INTEGER DEFAULT 0"},
-    {8, u"kakao_direct_port INTEGER DEFAULT 18080"},
-    {9, u"kakao_php_server_url TEXT DEFAULT ''"},
-    {9, u"kakao_php_api_key TEXT DEFAULT ''"},
-    {9, u"kakao_php_enabled INTEGER DEFAULT 0"},
-    {9, u"kakao_php_send_user_id TEXT DEFAULT ''"},
+    {6, u"kakao_relay_url TEXT DEFAULT %RELAY%"},        {6, u"kakao_relay_token TEXT DEFAULT ''"},
+    {7, u"kakao_play_mcp_access_token TEXT DEFAULT ''"}, {7, u"kakao_play_mcp_refresh_token TEXT DEFAULT ''"},
+    {7, u"kakao_play_mcp_notify INTEGER DEFAULT 0"},     {8, u"kakao_direct_access_token TEXT DEFAULT ''"},
+    {8, u"kakao_direct_refresh_token TEXT DEFAULT ''"},  {8, u"kakao_direct_notify INTEGER DEFAULT 0"},
+    {8, u"kakao_direct_bot_enabled INTEGER DEFAULT 0"},  {8, u"kakao_direct_port INTEGER DEFAULT 18080"},
+    {9, u"kakao_php_server_url TEXT DEFAULT ''"},        {9, u"kakao_php_api_key TEXT DEFAULT ''"},
+    {9, u"kakao_php_enabled INTEGER DEFAULT 0"},         {9, u"kakao_php_send_user_id TEXT DEFAULT ''"},
 };
 
 QString messengerColumnsV9()
@@ -92,9 +86,9 @@ void discardConnection()
     QSqlDatabase::removeDatabase(connectionName);
     connectionOpen = false;
 }
-} // namespace
 
-QThreadPool* DbWorker::pool()
+// One thread that never expires; it owns the connection and runs tasks in order.
+QThreadPool* pool()
 {
     static QThreadPool* worker = [] {
         auto* p = new QThreadPool;
@@ -103,6 +97,33 @@ QThreadPool* DbWorker::pool()
         return p;
     }();
     return worker;
+}
+
+// Set on the worker's thread by every task it runs, and nowhere else.
+thread_local bool onWorkerThread = false;
+} // namespace
+
+void DbWorker::detail::post(std::function<void()> task)
+{
+    pool()->start([task = std::move(task)] {
+        onWorkerThread = true;
+        task();
+    });
+}
+
+void DbWorker::detail::postWithConnection(std::function<void(QSqlDatabase&)> task,
+                                          std::function<void(const std::exception_ptr&)> failed)
+{
+    post([task = std::move(task), failed = std::move(failed)] {
+        QSqlDatabase db;
+        try {
+            db = DbConnection::db();
+        } catch (...) {
+            failed(std::current_exception());
+            return;
+        }
+        task(db);
+    });
 }
 
 QString DbHelper::databasePath()
@@ -115,8 +136,11 @@ QString DbHelper::databasePath()
     return QDir(documents).filePath(u"Quorvan/invoices.db"_s);
 }
 
-QSqlDatabase DbHelper::db()
+QSqlDatabase DbConnection::db()
 {
+    // The connection belongs to the worker's thread; a call from any other thread is a programming error.
+    if (!onWorkerThread)
+        qFatal("DbConnection::db() called off the database worker thread");
     if (connectionOpen)
         return QSqlDatabase::database(connectionName, false);
     QSqlDatabase db = initDb();
@@ -124,9 +148,9 @@ QSqlDatabase DbHelper::db()
     return db;
 }
 
-QSqlDatabase DbHelper::initDb()
+QSqlDatabase DbConnection::initDb()
 {
-    const QString path = databasePath();
+    const QString path = DbHelper::databasePath();
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw DbError(u"폴더를 만들 수 없습니다: "_s + folder);
@@ -162,7 +186,7 @@ QSqlDatabase DbHelper::initDb()
     return db;
 }
 
-void DbHelper::onCreate(QSqlDatabase& db)
+void DbConnection::onCreate(QSqlDatabase& db)
 {
     Sql::exec(db, u"CREATE TABLE partners ("
                   "id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -204,7 +228,7 @@ void DbHelper::onCreate(QSqlDatabase& db)
     createV5Tables(db);
 }
 
-void DbHelper::createNewTables(QSqlDatabase& db)
+void DbConnection::createNewTables(QSqlDatabase& db)
 {
     Sql::exec(db, u"CREATE TABLE IF NOT EXISTS company_info ("
                   "id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -249,7 +273,7 @@ void DbHelper::createNewTables(QSqlDatabase& db)
                   " FOREIGN KEY (doc_id) REFERENCES documents(id) ON DELETE CASCADE)"_s);
 }
 
-void DbHelper::createV3Tables(QSqlDatabase& db)
+void DbConnection::createV3Tables(QSqlDatabase& db)
 {
     Sql::exec(db, u"CREATE TABLE IF NOT EXISTS ai_settings ("
                   "id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -260,7 +284,7 @@ void DbHelper::createV3Tables(QSqlDatabase& db)
     Sql::exec(db, u"CREATE TABLE IF NOT EXISTS messenger_settings ("_s + messengerColumnsV9() + u")"_s);
 }
 
-void DbHelper::createV5Tables(QSqlDatabase& db)
+void DbConnection::createV5Tables(QSqlDatabase& db)
 {
     Sql::exec(db, u"CREATE TABLE IF NOT EXISTS warehouses ("
                   "id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -314,7 +338,7 @@ void DbHelper::createV5Tables(QSqlDatabase& db)
                   " FOREIGN KEY (item_id) REFERENCES inventory_items(id))"_s);
 }
 
-void DbHelper::onUpgrade(QSqlDatabase& db, int oldVersion)
+void DbConnection::onUpgrade(QSqlDatabase& db, int oldVersion)
 {
     if (oldVersion < 2)
         createNewTables(db);
