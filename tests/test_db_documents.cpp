@@ -73,6 +73,8 @@ private slots:
     void numberingRule_data();
     void numberingRule();
     void otherTypesShareTheirPrefixNumbers();
+    void sequencePastTheLargestIsRefused_data();
+    void sequencePastTheLargestIsRefused();
     void insertDocumentStoresItemSums_data();
     void insertDocumentStoresItemSums();
     void insertNumberedDocumentDrawsAndStores();
@@ -177,6 +179,27 @@ void TestDbDocuments::otherTypesShareTheirPrefixNumbers()
     QCOMPARE(order.doc_no, numberOf(u"DOC"_s, 1));
     QCOMPARE(other.doc_no, numberOf(u"DOC"_s, 2));
     QCOMPARE(wait(DbHelper::nextDocNo(u"발주서"_s)), numberOf(u"DOC"_s, 3));
+}
+
+void TestDbDocuments::sequencePastTheLargestIsRefused_data()
+{
+    QTest::addColumn<QString>("highest");
+    QTest::newRow("largest 64-bit sequence") << u"9223372036854775807"_s;
+    QTest::newRow("more digits than 64 bits hold") << u"99999999999999999999"_s;
+}
+
+void TestDbDocuments::sequencePastTheLargestIsRefused()
+{
+    QFETCH(QString, highest);
+    // Two of today, so the counted number is 003, which is taken; one past the highest does not fit.
+    const QString head = u"EST-"_s + todayCompact() + u"-"_s;
+    for (const QString& sequence : {u"003"_s, highest})
+        execSql(u"INSERT INTO documents (doc_type, doc_no, doc_date) VALUES (?, ?, ?)"_s,
+                {u"견적서"_s, QString(head + sequence), today()});
+
+    QVERIFY_THROWS_EXCEPTION(AppError, wait(DbHelper::nextDocNo(u"견적서"_s)));
+    QVERIFY_THROWS_EXCEPTION(AppError, wait(DbHelper::insertNumberedDocument(document(u"견적서"_s), {})));
+    QCOMPARE(countRows(u"documents"_s), 2);
 }
 
 void TestDbDocuments::insertDocumentStoresItemSums_data()
