@@ -137,12 +137,16 @@ void seed(QSqlDatabase& db)
 // Registers one timed call; `call` returns the number of rows it produced, reported as a counter.
 template <typename Call> void add(const QString& label, Call call)
 {
-    benchmark::RegisterBenchmark(label.toStdString().c_str(), [call](benchmark::State& state) {
-        qsizetype rows = 0;
-        for (auto _ : state)
-            benchmark::DoNotOptimize(rows = call());
-        state.counters["rows"] = double(rows);
-    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(label.toStdString().c_str(),
+                                 [call](benchmark::State& state) {
+                                     qsizetype rows = 0;
+                                     for (auto _ : state)
+                                         benchmark::DoNotOptimize(rows = call());
+                                     state.counters["rows"] = double(rows);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime(); // the work runs on the database worker, not on this thread
 }
 } // namespace
 
