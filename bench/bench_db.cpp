@@ -1,5 +1,5 @@
-// Query timings over a database of ten busy years. Seeds a fresh database in a temporary folder,
-// then prints the median time of the heavy reads and of one numbered document insert.
+// Query timings over a database of ten busy years, measured by Google Benchmark. Seeds a fresh database in a
+// temporary folder from a fixed seed, then times the heavy reads and one numbered document insert.
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "db/db_worker.h"
@@ -7,14 +7,12 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
-#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -79,7 +77,8 @@ void seed(QSqlDatabase& db)
             const qint64 q2 = 1 + pick(10), p2 = 1000 * (1 + pick(500));
             const qint64 s1 = q1 * p1, s2 = q2 * p2;
             const qint64 t1 = type == u"과세"_s ? s1 / 10 : 0, t2 = type == u"과세"_s ? s2 / 10 : 0;
-            const QVariant partnerId = pick(50) == 0 ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(1 + pick(partnerCount));
+            const QVariant partnerId =
+                pick(50) == 0 ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(1 + pick(partnerCount));
             invoice({dayAt(i, invoiceCount), type, pick(3) == 0 ? u"매입"_s : u"매출"_s, partnerId, s1 + s2, t1 + t2,
                      s1 + s2 + t1 + t2, issues[pick(4)], stamp, stamp});
             invoiceItem({i, u"품목 A"_s, q1, p1, s1, t1});
@@ -87,15 +86,17 @@ void seed(QSqlDatabase& db)
         }
 
         const QString docTypes[] = {u"견적서"_s, u"거래명세표"_s, u"계산서"_s, u"입금표"_s};
-        Inserter document(db, u"INSERT INTO documents (doc_type, doc_no, doc_date, customer_name, supply_amount,"
-                              " tax_amount, total_amount, status, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, '작성', ?)"_s);
+        Inserter document(db,
+                          u"INSERT INTO documents (doc_type, doc_no, doc_date, customer_name, supply_amount,"
+                          " tax_amount, total_amount, status, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, '작성', ?)"_s);
         Inserter documentItem(db, u"INSERT INTO document_items (doc_id, item_name, quantity, unit_price,"
                                   " supply_amount, tax_amount) VALUES (?, ?, ?, ?, ?, ?)"_s);
         for (int d = 1; d <= documentCount; ++d) {
             const QString date = dayAt(d, documentCount);
             const qint64 supply = 10000 * (1 + pick(100));
             document({docTypes[pick(4)], u"DOC-%1-%2"_s.arg(QString(date).remove(u'-'), padSequence(1 + d % 3)), date,
-                      u"거래처 %1"_s.arg(1 + pick(partnerCount)), supply * 2, supply / 5, supply * 2 + supply / 5, stamp});
+                      u"거래처 %1"_s.arg(1 + pick(partnerCount)), supply * 2, supply / 5, supply * 2 + supply / 5,
+                      stamp});
             documentItem({d, u"품목 A"_s, 1, supply, supply, supply / 10});
             documentItem({d, u"품목 B"_s, 1, supply, supply, supply / 10});
         }
@@ -133,26 +134,28 @@ void seed(QSqlDatabase& db)
     });
 }
 
-// Median of `runs` timings in milliseconds; `call` returns the number of rows it produced.
-void measure(const QString& label, int runs, const std::function<qsizetype()>& call)
+// Registers one timed call; `call` returns the number of rows it produced, reported as a counter.
+template <typename Call> void add(const QString& label, Call call)
 {
-    QList<double> times;
-    qsizetype rows = 0;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        rows = call();
-        times.append(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    const double median = runs % 2 ? times[runs / 2] : (times[runs / 2 - 1] + times[runs / 2]) / 2;
-    print(u"%1: median %2 ms over %3 runs (%4 rows)"_s.arg(label).arg(median, 0, 'f', 1).arg(runs).arg(rows));
+    benchmark::RegisterBenchmark(label.toStdString().c_str(),
+                                 [call](benchmark::State& state) {
+                                     qsizetype rows = 0;
+                                     for (auto _ : state)
+                                         benchmark::DoNotOptimize(rows = call());
+                                     state.counters["rows"] = double(rows);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime(); // the work runs on the database worker, not on this thread
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     QTemporaryDir documents;
     if (!documents.isValid())
         qFatal("no temporary folder");
@@ -165,29 +168,22 @@ int main(int argc, char** argv)
               .arg(movementCount)
               .arg(warehouseCount)
               .arg(itemCount));
-    QElapsedTimer seeding;
-    seeding.start();
     DbWorker::run([](QSqlDatabase& db) { seed(db); }).waitForFinished();
-    print(u"Seeded in %1 s"_s.arg(seeding.elapsed() / 1000.0, 0, 'f', 1));
 
     const QDate lastYear = QDate::currentDate().addYears(-1);
     const QString monthFrom = fmtDate(QDate(lastYear.year(), lastYear.month(), 1));
     const QString monthTo = fmtDate(QDate(lastYear.year(), lastYear.month(), 1).addMonths(1).addDays(-1));
     const QString year = QString::number(lastYear.year());
 
-    measure(u"getInvoices 매출 전체, one month (%1..%2)"_s.arg(monthFrom, monthTo), 21, [&] {
-        return DbHelper::getInvoices(u"매출"_s, u"전체"_s, monthFrom, monthTo).result().size();
-    });
-    measure(u"getInvoices 매출 전체, one year (%1)"_s.arg(year), 11, [&] {
+    add(u"getInvoices 매출 전체, one month (%1..%2)"_s.arg(monthFrom, monthTo),
+        [=] { return DbHelper::getInvoices(u"매출"_s, u"전체"_s, monthFrom, monthTo).result().size(); });
+    add(u"getInvoices 매출 전체, one year (%1)"_s.arg(year), [=] {
         return DbHelper::getInvoices(u"매출"_s, u"전체"_s, year + u"-01-01"_s, year + u"-12-31"_s).result().size();
     });
-    measure(u"getSummary 매출 세금계산서, one quarter (%1 04-01..06-30)"_s.arg(year), 21, [&] {
-        return DbHelper::getSummary(u"매출"_s, year, u"04-01"_s, u"06-30"_s, u"세금계산서"_s).result().size();
-    });
-    measure(u"getStockStatus, all warehouses"_s, 7,
-            [] { return DbHelper::getStockStatus().result().size(); });
-    measure(u"getStockStatus, one warehouse"_s, 11,
-            [] { return DbHelper::getStockStatus(7).result().size(); });
+    add(u"getSummary 매출 세금계산서, one quarter (%1 04-01..06-30)"_s.arg(year),
+        [=] { return DbHelper::getSummary(u"매출"_s, year, u"04-01"_s, u"06-30"_s, u"세금계산서"_s).result().size(); });
+    add(u"getStockStatus, all warehouses"_s, [] { return DbHelper::getStockStatus().result().size(); });
+    add(u"getStockStatus, one warehouse"_s, [] { return DbHelper::getStockStatus(7).result().size(); });
 
     QList<DocumentItem> items(2);
     items[0].item_name = u"모니터"_s;
@@ -197,7 +193,7 @@ int main(int argc, char** argv)
     items[0].tax_amount = 50000;
     items[1] = items[0];
     items[1].item_name = u"키보드"_s;
-    measure(u"insertNumberedDocument (2 items)"_s, 21, [&] {
+    add(u"insertNumberedDocument (2 items)"_s, [items] {
         Document d;
         d.doc_type = u"견적서"_s;
         d.doc_date = today();
@@ -205,6 +201,9 @@ int main(int argc, char** argv)
         DbHelper::insertNumberedDocument(d, items).result();
         return qsizetype(1);
     });
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
 
     DbHelper::close().waitForFinished();
     const qint64 bytes = QFileInfo(DbHelper::databasePath()).size();

@@ -4,6 +4,7 @@
 #include "db/db_helper.h"
 #include "db/db_worker.h"
 #include "db/sql.h"
+#include "support/numbering_cases.h"
 #include "support/test_support.h"
 
 #include <QSet>
@@ -69,7 +70,11 @@ private slots:
 
     void nextDocNoCountsTodaysDocumentsOfType_data();
     void nextDocNoCountsTodaysDocumentsOfType();
-    void numbersRepeatAfterDeletionAndForOtherDates();
+    void numberingRule_data();
+    void numberingRule();
+    void otherTypesShareTheirPrefixNumbers();
+    void sequencePastTheLargestIsRefused_data();
+    void sequencePastTheLargestIsRefused();
     void insertDocumentStoresItemSums_data();
     void insertDocumentStoresItemSums();
     void insertNumberedDocumentDrawsAndStores();
@@ -119,31 +124,82 @@ void TestDbDocuments::nextDocNoCountsTodaysDocumentsOfType()
     QFETCH(QString, expected);
 
     seedDocuments(docType, today(), storedToday);
-    seedDocuments(docType, yesterday(), 3);     // other dates do not count
-    seedDocuments(u"기타문서"_s, today(), 5);   // other types do not count
+    seedDocuments(docType, yesterday(), 3);   // other dates do not count
+    seedDocuments(u"기타문서"_s, today(), 5); // other types do not count
 
     QCOMPARE(wait(DbHelper::nextDocNo(docType)), expected);
 }
 
-void TestDbDocuments::numbersRepeatAfterDeletionAndForOtherDates()
+void TestDbDocuments::numberingRule_data()
 {
-    const Document first = wait(DbHelper::insertNumberedDocument(document(u"거래명세표"_s), {}));
-    const Document second = wait(DbHelper::insertNumberedDocument(document(u"거래명세표"_s), {}));
-    const Document third = wait(DbHelper::insertNumberedDocument(document(u"거래명세표"_s), {}));
-    QCOMPARE(first.doc_no, numberOf(u"DLV"_s, 1));
-    QCOMPARE(second.doc_no, numberOf(u"DLV"_s, 2));
-    QCOMPARE(third.doc_no, numberOf(u"DLV"_s, 3));
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+    for (const NumberingCase& c : numberingCases())
+        QTest::newRow(c.name) << c.steps << c.expected;
+}
 
-    // The sequence is a count, so deleting one of today's gives the last number out again.
-    wait(DbHelper::deleteDocument(*second.id));
-    QCOMPARE(wait(DbHelper::nextDocNo(u"거래명세표"_s)), third.doc_no);
+void TestDbDocuments::numberingRule()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
 
-    // Dated yesterday: today's date in the number, and today's count does not move.
-    const Document backdated = wait(DbHelper::insertNumberedDocument(document(u"거래명세표"_s, yesterday()), {}));
-    QCOMPARE(backdated.doc_no, third.doc_no);
-    QCOMPARE(backdated.doc_date, yesterday());
-    const Document next = wait(DbHelper::insertNumberedDocument(document(u"거래명세표"_s), {}));
-    QCOMPARE(next.doc_no, third.doc_no);
+    const QString type = u"거래명세표"_s;
+    // Another type's documents of today count for nothing.
+    for (int n = 1; n <= 2; ++n)
+        execSql(u"INSERT INTO documents (doc_type, doc_no, doc_date) VALUES (?, ?, ?)"_s,
+                {u"견적서"_s, numberOf(u"EST"_s, n), today()});
+
+    NumberedKind kind;
+    kind.table = u"documents"_s;
+    kind.numberColumn = u"doc_no"_s;
+    kind.prefix = u"DLV-"_s;
+    kind.insert = [&](const QString& date) {
+        const Document stored = wait(DbHelper::insertNumberedDocument(document(type, date), {}));
+        return *stored.id;
+    };
+    kind.remove = [](qint64 id) { wait(DbHelper::deleteDocument(id)); };
+    kind.seed = [&](const QString& date, const QStringList& numbers) {
+        wait(DbWorker::run([=](QSqlDatabase& db) {
+            Sql::transaction(db, [&] {
+                for (const QString& number : numbers)
+                    Sql::exec(db, u"INSERT INTO documents (doc_type, doc_no, doc_date) VALUES (?, ?, ?)"_s,
+                              {type, number, date});
+            });
+        }));
+    };
+    kind.preview = [&] { return wait(DbHelper::nextDocNo(type)); };
+    runNumberingCase(kind, steps, expected);
+}
+
+void TestDbDocuments::otherTypesShareTheirPrefixNumbers()
+{
+    // 발주서 and 기타 both number under "DOC": each counts its own type, but neither takes a number the other holds.
+    const Document order = wait(DbHelper::insertNumberedDocument(document(u"발주서"_s), {}));
+    const Document other = wait(DbHelper::insertNumberedDocument(document(u"기타"_s), {}));
+    QCOMPARE(order.doc_no, numberOf(u"DOC"_s, 1));
+    QCOMPARE(other.doc_no, numberOf(u"DOC"_s, 2));
+    QCOMPARE(wait(DbHelper::nextDocNo(u"발주서"_s)), numberOf(u"DOC"_s, 3));
+}
+
+void TestDbDocuments::sequencePastTheLargestIsRefused_data()
+{
+    QTest::addColumn<QString>("highest");
+    QTest::newRow("largest 64-bit sequence") << u"9223372036854775807"_s;
+    QTest::newRow("more digits than 64 bits hold") << u"99999999999999999999"_s;
+}
+
+void TestDbDocuments::sequencePastTheLargestIsRefused()
+{
+    QFETCH(QString, highest);
+    // Two of today, so the counted number is 003, which is taken; one past the highest does not fit.
+    const QString head = u"EST-"_s + todayCompact() + u"-"_s;
+    for (const QString& sequence : {u"003"_s, highest})
+        execSql(u"INSERT INTO documents (doc_type, doc_no, doc_date) VALUES (?, ?, ?)"_s,
+                {u"견적서"_s, QString(head + sequence), today()});
+
+    QVERIFY_THROWS_EXCEPTION(AppError, wait(DbHelper::nextDocNo(u"견적서"_s)));
+    QVERIFY_THROWS_EXCEPTION(AppError, wait(DbHelper::insertNumberedDocument(document(u"견적서"_s), {})));
+    QCOMPARE(countRows(u"documents"_s), 2);
 }
 
 void TestDbDocuments::insertDocumentStoresItemSums_data()
@@ -279,7 +335,8 @@ void TestDbDocuments::updateDocumentStatusMarksIssued()
 
 void TestDbDocuments::deleteDocumentRemovesItsItems()
 {
-    const qint64 doomed = wait(DbHelper::insertDocument(document(u"견적서"_s), {item(u"a"_s, 2, 0), item(u"b"_s, 4, 0)}));
+    const qint64 doomed =
+        wait(DbHelper::insertDocument(document(u"견적서"_s), {item(u"a"_s, 2, 0), item(u"b"_s, 4, 0)}));
     const qint64 kept = wait(DbHelper::insertDocument(document(u"견적서"_s), {item(u"c"_s, 6, 0)}));
 
     wait(DbHelper::deleteDocument(doomed));

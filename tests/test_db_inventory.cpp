@@ -4,6 +4,7 @@
 #include "db/db_helper.h"
 #include "db/db_worker.h"
 #include "db/sql.h"
+#include "support/numbering_cases.h"
 #include "support/test_support.h"
 
 #include <QScopeGuard>
@@ -114,18 +115,32 @@ QString numberOf(Kind kind, qint64 id)
     return storedMovement(kind, id).value(numberColumnOf(kind)).toString();
 }
 
-// Many rows of one date written directly, the way another program would have stored them.
-void seedMovements(Kind kind, const QString& date, int count)
+QString prefixOf(Kind kind)
 {
-    const QString sql = kind == Kind::Transfer
-                            ? u"INSERT INTO inventory_transfer (transfer_date, from_warehouse_id, to_warehouse_id,"
-                              " item_id) VALUES (?, 1, 2, 1)"_s
-                            : u"INSERT INTO %1 (%2, warehouse_id, item_id) VALUES (?, 1, 1)"_s.arg(
-                                  tableOf(kind), kind == Kind::Receipt ? u"inbound_date"_s : u"outbound_date"_s);
+    switch (kind) {
+    case Kind::Receipt:
+        return u"IN-"_s;
+    case Kind::Issue:
+        return u"OUT-"_s;
+    case Kind::Transfer:
+        break;
+    }
+    return u"TR-"_s;
+}
+
+// Rows of one date written directly, the way another program would have stored them, holding the given numbers.
+void seedMovements(Kind kind, const QString& date, const QStringList& numbers)
+{
+    const QString sql =
+        kind == Kind::Transfer
+            ? u"INSERT INTO inventory_transfer (transfer_no, transfer_date, from_warehouse_id,"
+              " to_warehouse_id, item_id) VALUES (?, ?, 1, 2, 1)"_s
+            : u"INSERT INTO %1 (%2, %3, warehouse_id, item_id) VALUES (?, ?, 1, 1)"_s.arg(
+                  tableOf(kind), numberColumnOf(kind), kind == Kind::Receipt ? u"inbound_date"_s : u"outbound_date"_s);
     wait(DbWorker::run([=](QSqlDatabase& db) {
         Sql::transaction(db, [&] {
-            for (int n = 0; n < count; ++n)
-                Sql::exec(db, sql, {date});
+            for (const QString& number : numbers)
+                Sql::exec(db, sql, {number, date});
         });
     }));
 }
@@ -178,8 +193,8 @@ private slots:
     void inventoryItemsOrderByName();
     void movementNumbers_data();
     void movementNumbers();
-    void movementNumbersAfterDeletionAndBeyond999_data();
-    void movementNumbersAfterDeletionAndBeyond999();
+    void numberingRule_data();
+    void numberingRule();
     void movementListsBoundsFilterAndOrder_data();
     void movementListsBoundsFilterAndOrder();
     void movementListsJoinNames();
@@ -199,8 +214,8 @@ void TestDbInventory::initTestCase()
 
 void TestDbInventory::init()
 {
-    for (const QString& table : {u"warehouses"_s, u"inventory_items"_s, u"inventory_inbound"_s,
-                                 u"inventory_outbound"_s, u"inventory_transfer"_s})
+    for (const QString& table : {u"warehouses"_s, u"inventory_items"_s, u"inventory_inbound"_s, u"inventory_outbound"_s,
+                                 u"inventory_transfer"_s})
         execSql(u"DELETE FROM "_s + table);
 }
 
@@ -293,57 +308,63 @@ void TestDbInventory::movementNumbers()
     QFETCH(Kind, kind);
     QFETCH(QString, prefix);
 
-    // Other kinds keep their own counters.
+    // Other kinds keep their own counters and their own numbers.
     for (Kind other : {Kind::Receipt, Kind::Issue, Kind::Transfer}) {
-        if (other != kind)
-            seedMovements(other, today(), 4);
+        if (other != kind) {
+            QStringList numbers;
+            for (int n = 1; n <= 4; ++n)
+                numbers << prefixOf(other) + todayCompact() + u"-"_s + padSequence(n);
+            seedMovements(other, today(), numbers);
+        }
     }
-    const QString day = todayCompact();
 
+    // The record's own number and stamp are overridden.
     const qint64 first = addMovement(kind, today(), 1, 1, 5, 2);
-    const qint64 second = addMovement(kind, today(), 1, 1, 5, 2);
-    QCOMPARE(numberOf(kind, first), prefix + day + u"-001"_s);
-    QCOMPARE(numberOf(kind, second), prefix + day + u"-002"_s);
+    QCOMPARE(numberOf(kind, first), prefix + todayCompact() + u"-001"_s);
     QVERIFY(storedMovement(kind, first).value(u"created_at"_s).toString().startsWith(today()));
-
-    // Another date: today's date in the number, the count of the movement's own date in the sequence.
-    seedMovements(kind, u"2024-01-05"_s, 2);
-    const qint64 backdated = addMovement(kind, u"2024-01-05"_s, 1, 1, 5, 2);
-    QCOMPARE(numberOf(kind, backdated), prefix + day + u"-003"_s);
-    QCOMPARE(numberOf(kind, addMovement(kind, today(), 1, 1, 5, 2)), prefix + day + u"-003"_s);
 }
 
-void TestDbInventory::movementNumbersAfterDeletionAndBeyond999_data()
+void TestDbInventory::numberingRule_data()
 {
-    movementNumbers_data();
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+
+    const std::pair<Kind, const char*> kinds[] = {
+        {Kind::Receipt, "receipt"}, {Kind::Issue, "issue"}, {Kind::Transfer, "transfer"}};
+    for (const auto& [kind, name] : kinds) {
+        for (const NumberingCase& c : numberingCases())
+            QTest::addRow("%s: %s", name, c.name) << kind << c.steps << c.expected;
+        // The sequence counts the movement's own date; while that number is free it stands.
+        QTest::addRow("%s: counted on its own date", name)
+            << kind << QStringList{u"today"_s, u"seed-other 5"_s, u"other"_s, u"other"_s}
+            << QStringList{u"001"_s, u"006"_s, u"007"_s};
+    }
 }
 
-void TestDbInventory::movementNumbersAfterDeletionAndBeyond999()
+void TestDbInventory::numberingRule()
 {
     QFETCH(Kind, kind);
-    QFETCH(QString, prefix);
-    const QString day = todayCompact();
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
 
-    QList<qint64> ids;
-    for (int n = 0; n < 3; ++n)
-        ids.append(addMovement(kind, today(), 1, 1, 1, 2));
-    switch (kind) {
-    case Kind::Receipt:
-        wait(DbHelper::deleteInbound(ids[1]));
-        break;
-    case Kind::Issue:
-        wait(DbHelper::deleteOutbound(ids[1]));
-        break;
-    case Kind::Transfer:
-        wait(DbHelper::deleteTransfer(ids[1]));
-        break;
-    }
-    QCOMPARE(selectSql(u"SELECT id FROM "_s + tableOf(kind)).size(), 2);
-    // The sequence is a count: the gap is filled and the last number repeats.
-    QCOMPARE(numberOf(kind, addMovement(kind, today(), 1, 1, 1, 2)), prefix + day + u"-003"_s);
-
-    seedMovements(kind, u"2024-02-02"_s, 999);
-    QCOMPARE(numberOf(kind, addMovement(kind, u"2024-02-02"_s, 1, 1, 1, 2)), prefix + day + u"-1000"_s);
+    NumberedKind numbered;
+    numbered.table = tableOf(kind);
+    numbered.numberColumn = numberColumnOf(kind);
+    numbered.prefix = prefixOf(kind);
+    numbered.insert = [kind](const QString& date) { return addMovement(kind, date, 1, 1, 1, 2); };
+    numbered.remove = [kind](qint64 id) {
+        switch (kind) {
+        case Kind::Receipt:
+            return wait(DbHelper::deleteInbound(id));
+        case Kind::Issue:
+            return wait(DbHelper::deleteOutbound(id));
+        case Kind::Transfer:
+            return wait(DbHelper::deleteTransfer(id));
+        }
+    };
+    numbered.seed = [kind](const QString& date, const QStringList& numbers) { seedMovements(kind, date, numbers); };
+    runNumberingCase(numbered, steps, expected);
 }
 
 void TestDbInventory::movementListsBoundsFilterAndOrder_data()
@@ -483,7 +504,8 @@ void TestDbInventory::stockStatusWithoutMovementsReadsNoMasters()
     QCOMPARE(wait(DbHelper::getStockStatus()).size(), 0);
     QCOMPARE(wait(DbHelper::getStockStatus(1)).size(), 0);
     // The same state with one movement does reach the masters, which proves the check above.
-    execSql(u"INSERT INTO inventory_inbound (inbound_date, warehouse_id, item_id, quantity) VALUES ('2024-01-01', 1, 1, 1)"_s);
+    execSql(
+        u"INSERT INTO inventory_inbound (inbound_date, warehouse_id, item_id, quantity) VALUES ('2024-01-01', 1, 1, 1)"_s);
     QVERIFY_THROWS_EXCEPTION(DbError, wait(DbHelper::getStockStatus()));
 }
 

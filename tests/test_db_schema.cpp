@@ -1,6 +1,5 @@
 #include "core/errors.h"
 #include "db/db_helper.h"
-#include "services/endpoints.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -96,7 +95,7 @@ messenger_settings kakao_api_key TEXT 0 ''
 messenger_settings kakao_sender_key TEXT 0 ''
 messenger_settings kakao_phone_no TEXT 0 ''
 messenger_settings kakao_enabled INTEGER 0 0
-messenger_settings kakao_relay_url TEXT 0 RELAY
+messenger_settings kakao_relay_url TEXT 0 'https://relay.quorvan.kr'
 messenger_settings kakao_relay_token TEXT 0 ''
 messenger_settings kakao_play_mcp_access_token TEXT 0 ''
 messenger_settings kakao_play_mcp_refresh_token TEXT 0 ''
@@ -214,10 +213,7 @@ private:
 
 QStringList expectedLines()
 {
-    QStringList lines = QString::fromUtf8(expectedSchema).split(u'\n', Qt::SkipEmptyParts);
-    for (QString& line : lines)
-        line.replace(u" RELAY"_s, u" '"_s + Endpoints::relayUrl() + u"'"_s);
-    return lines;
+    return QString::fromUtf8(expectedSchema).split(u'\n', Qt::SkipEmptyParts);
 }
 
 QStringList tableLines(const QStringList& lines, const QString& table)
@@ -272,7 +268,11 @@ class TestDbSchema : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_root.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        qunsetenv("QUORVAN_RELAY_URL"); // the schema is checked with the public relay address
+    }
 
     void newDatabaseHasTheFullSchema()
     {

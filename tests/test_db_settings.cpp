@@ -1,13 +1,12 @@
 #include "db/db_helper.h"
-#include "services/endpoints.h"
+#include "db/db_worker.h"
 #include "support/test_support.h"
 
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include "db/db_worker.h"
+#include <QThread>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace TestSupport;
@@ -17,10 +16,7 @@ class TestDbSettings : public QObject {
     FreshDocumentsDir m_documents;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_documents.use());
-    }
+    void initTestCase() { QVERIFY(m_documents.use()); }
 
     void newDatabaseHasNoSettings()
     {
@@ -61,38 +57,52 @@ private slots:
         QCOMPARE(read->company_name, u"쿼반상사"_s);
     }
 
-    void overlappingFirstSavesMakeOneRow()
+    // A second window (another process) stores its first row while this one saves its first: the save reads and
+    // writes under one lock, so it waits, then finds that row and updates it instead of adding a second.
+    void firstSaveBesideAnotherWriterMakesOneRow()
     {
-        // Screen save and token renewal at once: both are queued before either runs.
-        QList<QFuture<void>> saves;
-        for (int i = 0; i < 8; ++i) {
-            MessengerSettings m;
-            m.telegram_chat_id = QString::number(i);
-            saves << DbHelper::saveMessengerSettings(m);
+        execSql(u"DELETE FROM messenger_settings"_s);
+        const QString name = u"other_window"_s;
+        const auto dropOther = qScopeGuard([&] { QSqlDatabase::removeDatabase(name); });
+        QFuture<void> save;
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            other.setDatabaseName(DbHelper::databasePath());
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            QVERIFY(q.exec(u"BEGIN IMMEDIATE"_s));
+            QVERIFY(q.exec(u"INSERT INTO messenger_settings (telegram_chat_id) VALUES ('other')"_s));
+
+            wait(DbWorker::runOnWorker([] {})); // the worker is idle, so the save starts at once
+            MessengerSettings mine;
+            mine.telegram_chat_id = u"mine"_s;
+            save = DbHelper::saveMessengerSettings(mine);
+            // Time for the save to reach the lock (it waits up to the driver's 5 s busy timeout). On a machine too
+            // slow to get there, the other row is simply committed first and the check below passes either way.
+            QThread::msleep(300);
+            QVERIFY(!save.isFinished());
+            QVERIFY(q.exec(u"COMMIT"_s));
         }
-        for (auto& f : saves)
-            f.waitForFinished();
+        wait(save);
+
         QCOMPARE(countRows(u"messenger_settings"_s), 1);
-        QCOMPARE(DbHelper::getMessengerSettings().result()->telegram_chat_id, u"7"_s);
+        QCOMPARE(DbHelper::getMessengerSettings().result()->telegram_chat_id, u"mine"_s);
     }
 
     void emptyRelayUrlReadsTheDefault()
     {
-        DbWorker::run([](QSqlDatabase& db) {
-            QSqlQuery q(db);
-            q.exec(u"UPDATE messenger_settings SET kakao_relay_url=''"_s);
-        }).waitForFinished();
-        auto read = DbHelper::getMessengerSettings().result();
+        qputenv("QUORVAN_RELAY_URL", "http://127.0.0.1:8799");
+        const auto restore = qScopeGuard([] { qunsetenv("QUORVAN_RELAY_URL"); });
+        execSql(u"DELETE FROM messenger_settings"_s);
+        execSql(u"INSERT INTO messenger_settings (kakao_relay_url) VALUES ('')"_s);
+
+        const auto read = DbHelper::getMessengerSettings().result();
         QVERIFY(read);
-        QCOMPARE(read->kakao_relay_url, Endpoints::relayUrl());
+        QCOMPARE(read->kakao_relay_url, u"http://127.0.0.1:8799"_s);
+        // So the next save stores the address.
         DbHelper::saveMessengerSettings(*read).waitForFinished();
-        const QString stored = DbWorker::run([](QSqlDatabase& db) {
-                                   QSqlQuery q(db);
-                                   q.exec(u"SELECT kakao_relay_url FROM messenger_settings"_s);
-                                   q.next();
-                                   return q.value(0).toString();
-                               }).result();
-        QCOMPARE(stored, Endpoints::relayUrl());
+        QCOMPARE(selectSql(u"SELECT kakao_relay_url FROM messenger_settings"_s).first().value(u"kakao_relay_url"_s),
+                 QVariant(u"http://127.0.0.1:8799"_s));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "core/utils.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -46,10 +47,41 @@ private slots:
         QCOMPARE(monthStart(day), firstOfMonth);
     }
 
-    void todayIsLocalDate()
+    // Far east and far west of UTC the local date differs from the UTC date for part of every day, and from each
+    // other always, so a UTC date (or a fixed one) fails at least one row at any hour.
+    void todayIsTheLocalDate_data()
     {
-        QCOMPARE(today(), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
-        QCOMPARE(todayCompact(), QDate::currentDate().toString(u"yyyyMMdd"_s));
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<int>("offsetHours");
+        QTest::newRow("UTC+14") << QByteArray("QVN-14") << 14;
+        QTest::newRow("UTC-12") << QByteArray("QVN+12") << -12;
+    }
+    void todayIsTheLocalDate()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(int, offsetHours);
+        const QByteArray previous = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", zone);
+        const auto restore = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", previous);
+            else
+                qunsetenv("TZ");
+        });
+
+        const auto localDay = [&] { return QDateTime::currentDateTimeUtc().addSecs(offsetHours * 3600).date(); };
+        const QDate before = localDay();
+        const QString text = today();
+        const QString compact = todayCompact();
+        const QString firstOfMonth = monthStart();
+        const QDate after = localDay(); // a midnight in between may give either day
+
+        const QDate read = QDate::fromString(text, u"yyyy-MM-dd"_s);
+        QVERIFY2(read == before || read == after, qPrintable(text));
+        QCOMPARE(text.size(), 10);
+        QCOMPARE(compact, QString(text).remove(u'-'));
+        QCOMPARE(firstOfMonth, text.left(8) + u"01"_s);
     }
 
     void padSequence()

@@ -1,8 +1,8 @@
 #include "core/models.h"
 
+#include "core/endpoints.h"
 #include "core/row_reader.h"
 #include "core/utils.h"
-#include "services/endpoints.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,7 @@
 // Connection, schema at version 9 and the upgrades from older versions.
+#include "db/db_connection.h"
+
+#include "core/paths.h"
 #include "core/errors.h"
 #include "db/db_helper.h"
 #include "db/db_worker.h"
@@ -44,8 +47,8 @@ QString messengerColumnsV4()
            " kakao_sender_key TEXT DEFAULT '',"
            " kakao_phone_no TEXT DEFAULT '',"
            " kakao_enabled INTEGER DEFAULT 0,"
-           " kakao_relay_url TEXT DEFAULT "_s
-           + relayDefault() + u", kakao_relay_token TEXT DEFAULT ''"_s;
+           " kakao_relay_url TEXT DEFAULT "_s +
+           relayDefault() + u", kakao_relay_token TEXT DEFAULT ''"_s;
 }
 
 struct ColumnAddition {
@@ -55,20 +58,13 @@ struct ColumnAddition {
 
 // Steps 5 to 8: one ALTER TABLE per column, each allowed to fail on its own.
 const ColumnAddition messengerAdditions[] = {
-    {6, u"kakao_relay_url TEXT DEFAULT %RELAY%"},
-    {6, u"kakao_relay_token TEXT DEFAULT ''"},
-    {7, u"kakao_play_mcp_access_token TEXT DEFAULT ''"},
-    {7, u"kakao_play_mcp_refresh_token TEXT DEFAULT ''"},
-    {7, u"kakao_play_mcp_notify INTEGER DEFAULT 0"},
-    {8, u"kakao_direct_access_token TEXT DEFAULT ''"},
-    {8, u"kakao_direct_refresh_token TEXT DEFAULT ''"},
-    {8, u"kakao_direct_notify INTEGER DEFAULT 0"},
-    {8, u"kakao_direct_bot_enabled INTEGER DEFAULT 0"},
-    {8, u"kakao_direct_port INTEGER DEFAULT 18080"},
-    {9, u"kakao_php_server_url TEXT DEFAULT ''"},
-    {9, u"kakao_php_api_key TEXT DEFAULT ''"},
-    {9, u"kakao_php_enabled INTEGER DEFAULT 0"},
-    {9, u"kakao_php_send_user_id TEXT DEFAULT ''"},
+    {6, u"kakao_relay_url TEXT DEFAULT %RELAY%"},        {6, u"kakao_relay_token TEXT DEFAULT ''"},
+    {7, u"kakao_play_mcp_access_token TEXT DEFAULT ''"}, {7, u"kakao_play_mcp_refresh_token TEXT DEFAULT ''"},
+    {7, u"kakao_play_mcp_notify INTEGER DEFAULT 0"},     {8, u"kakao_direct_access_token TEXT DEFAULT ''"},
+    {8, u"kakao_direct_refresh_token TEXT DEFAULT ''"},  {8, u"kakao_direct_notify INTEGER DEFAULT 0"},
+    {8, u"kakao_direct_bot_enabled INTEGER DEFAULT 0"},  {8, u"kakao_direct_port INTEGER DEFAULT 18080"},
+    {9, u"kakao_php_server_url TEXT DEFAULT ''"},        {9, u"kakao_php_api_key TEXT DEFAULT ''"},
+    {9, u"kakao_php_enabled INTEGER DEFAULT 0"},         {9, u"kakao_php_send_user_id TEXT DEFAULT ''"},
 };
 
 QString messengerColumnsV9()
@@ -92,9 +88,9 @@ void discardConnection()
     QSqlDatabase::removeDatabase(connectionName);
     connectionOpen = false;
 }
-} // namespace
 
-QThreadPool* DbWorker::pool()
+// One thread that never expires; it owns the connection and runs tasks in order.
+QThreadPool* pool()
 {
     static QThreadPool* worker = [] {
         auto* p = new QThreadPool;
@@ -105,18 +101,48 @@ QThreadPool* DbWorker::pool()
     return worker;
 }
 
-QString DbHelper::databasePath()
+// Set on the worker's thread by every task it runs, and nowhere else.
+thread_local bool onWorkerThread = false;
+} // namespace
+
+void DbWorker::detail::post(std::function<void()> task)
 {
-    QString documents = qEnvironmentVariable("QUORVAN_DOCUMENTS_DIR");
-    if (documents.isEmpty())
-        documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty())
-        throw DbError(u"문서 폴더를 찾을 수 없습니다"_s);
-    return QDir(documents).filePath(u"Quorvan/invoices.db"_s);
+    pool()->start([task = std::move(task)] {
+        onWorkerThread = true;
+        task();
+    });
 }
 
-QSqlDatabase DbHelper::db()
+void DbWorker::detail::postWithConnection(std::function<void(QSqlDatabase&)> task,
+                                          std::function<void(const std::exception_ptr&)> failed)
 {
+    post([task = std::move(task), failed = std::move(failed)] {
+        QSqlDatabase db;
+        try {
+            db = DbConnection::db();
+        } catch (...) {
+            failed(std::current_exception());
+            return;
+        }
+        task(db);
+    });
+}
+
+QString DbHelper::databasePath()
+{
+    try {
+        return QDir(Paths::documentsDir()).filePath(u"Quorvan/invoices.db"_s);
+    } catch (const AppError& e) {
+        // Callers of the data store expect its own error kind.
+        throw DbError(e.message());
+    }
+}
+
+QSqlDatabase DbConnection::db()
+{
+    // The connection belongs to the worker's thread; a call from any other thread is a programming error.
+    if (!onWorkerThread)
+        qFatal("DbConnection::db() called off the database worker thread");
     if (connectionOpen)
         return QSqlDatabase::database(connectionName, false);
     QSqlDatabase db = initDb();
@@ -124,9 +150,9 @@ QSqlDatabase DbHelper::db()
     return db;
 }
 
-QSqlDatabase DbHelper::initDb()
+QSqlDatabase DbConnection::initDb()
 {
-    const QString path = databasePath();
+    const QString path = DbHelper::databasePath();
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw DbError(u"폴더를 만들 수 없습니다: "_s + folder);
@@ -162,7 +188,7 @@ QSqlDatabase DbHelper::initDb()
     return db;
 }
 
-void DbHelper::onCreate(QSqlDatabase& db)
+void DbConnection::onCreate(QSqlDatabase& db)
 {
     Sql::exec(db, u"CREATE TABLE partners ("
                   "id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -204,7 +230,7 @@ void DbHelper::onCreate(QSqlDatabase& db)
     createV5Tables(db);
 }
 
-void DbHelper::createNewTables(QSqlDatabase& db)
+void DbConnection::createNewTables(QSqlDatabase& db)
 {
     Sql::exec(db, u"CREATE TABLE IF NOT EXISTS company_info ("
                   "id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -249,7 +275,7 @@ void DbHelper::createNewTables(QSqlDatabase& db)
                   " FOREIGN KEY (doc_id) REFERENCES documents(id) ON DELETE CASCADE)"_s);
 }
 
-void DbHelper::createV3Tables(QSqlDatabase& db)
+void DbConnection::createV3Tables(QSqlDatabase& db)
 {
     Sql::exec(db, u"CREATE TABLE IF NOT EXISTS ai_settings ("
                   "id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -260,7 +286,7 @@ void DbHelper::createV3Tables(QSqlDatabase& db)
     Sql::exec(db, u"CREATE TABLE IF NOT EXISTS messenger_settings ("_s + messengerColumnsV9() + u")"_s);
 }
 
-void DbHelper::createV5Tables(QSqlDatabase& db)
+void DbConnection::createV5Tables(QSqlDatabase& db)
 {
     Sql::exec(db, u"CREATE TABLE IF NOT EXISTS warehouses ("
                   "id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -314,7 +340,7 @@ void DbHelper::createV5Tables(QSqlDatabase& db)
                   " FOREIGN KEY (item_id) REFERENCES inventory_items(id))"_s);
 }
 
-void DbHelper::onUpgrade(QSqlDatabase& db, int oldVersion)
+void DbConnection::onUpgrade(QSqlDatabase& db, int oldVersion)
 {
     if (oldVersion < 2)
         createNewTables(db);

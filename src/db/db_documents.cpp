@@ -2,6 +2,7 @@
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "db/db_worker.h"
+#include "db/numbering.h"
 #include "db/sql.h"
 
 #include <QDateTime>
@@ -23,14 +24,14 @@ QString docPrefix(const QString& docType)
     return u"DOC"_s;
 }
 
-// Prefix, today's date and the count of this type's documents dated today, plus one.
+// Today's count of the type's documents plus one, unless a stored document already holds that number.
 QString drawDocNo(QSqlDatabase& db, const QString& docType)
 {
     const QDate day = QDate::currentDate();
     const QVariantMap row = Sql::selectOne(
         db, u"SELECT COUNT(*) AS cnt FROM documents WHERE doc_type=? AND doc_date=?"_s, {docType, fmtDate(day)});
     const qint64 count = row.value(u"cnt"_s).toLongLong();
-    return docPrefix(docType) + u"-"_s + day.toString(u"yyyyMMdd"_s) + u"-"_s + padSequence(count + 1);
+    return Numbering::draw(db, {u"documents"_s, u"doc_no"_s}, docPrefix(docType) + u"-"_s, day, count);
 }
 
 // Stores the document and its items; the stored amounts are the sums of the items.
@@ -62,8 +63,8 @@ Document storeDocument(QSqlDatabase& db, Document document, const QList<Document
 QFuture<QList<Document>> DbHelper::getDocuments(const QString& docType)
 {
     return DbWorker::run([docType](QSqlDatabase& db) {
-        return Sql::selectAs<Document>(db, u"SELECT * FROM documents WHERE doc_type=? ORDER BY doc_date DESC, id DESC"_s,
-                                       {docType});
+        return Sql::selectAs<Document>(
+            db, u"SELECT * FROM documents WHERE doc_type=? ORDER BY doc_date DESC, id DESC"_s, {docType});
     });
 }
 
@@ -95,7 +96,10 @@ QFuture<qint64> DbHelper::insertDocument(const Document& document, const QList<D
 
 QFuture<QString> DbHelper::nextDocNo(const QString& docType)
 {
-    return DbWorker::run([docType](QSqlDatabase& db) { return drawDocNo(db, docType); });
+    // Read under one snapshot, so the count and the look-ups of the rule see the same rows.
+    return DbWorker::run([docType](QSqlDatabase& db) {
+        return Sql::transactionWith(db, u"BEGIN"_s, [&] { return drawDocNo(db, docType); });
+    });
 }
 
 QFuture<Document> DbHelper::insertNumberedDocument(const Document& document, const QList<DocumentItem>& items)
@@ -112,8 +116,9 @@ QFuture<Document> DbHelper::insertNumberedDocument(const Document& document, con
 
 QFuture<void> DbHelper::updateDocumentStatus(qint64 id)
 {
-    return DbWorker::run(
-        [id](QSqlDatabase& db) { Sql::exec(db, u"UPDATE documents SET status=? WHERE id=?"_s, {u"발행"_s, id}); });
+    return DbWorker::run([id](QSqlDatabase& db) {
+        Sql::exec(db, u"UPDATE documents SET status=? WHERE id=?"_s, {u"발행"_s, id});
+    });
 }
 
 QFuture<void> DbHelper::deleteDocument(qint64 id)

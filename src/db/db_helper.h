@@ -3,7 +3,6 @@
 #include "core/models.h"
 
 #include <QFuture>
-#include <QSqlDatabase>
 #include <optional>
 
 // The one data-access object. Every operation runs on the single database worker thread, one
@@ -11,17 +10,7 @@
 // Database failures arrive as DbError, failures of the row mapping as AppError.
 class DbHelper {
 public:
-    static constexpr int schemaVersion = 9;
-
-    // --- connection, schema, migrations (worker side) ---
-    // The shared connection, opened on first use; callable on the worker thread only.
-    static QSqlDatabase db();
-    static QSqlDatabase initDb();
-    static void onCreate(QSqlDatabase& db);
-    static void onUpgrade(QSqlDatabase& db, int oldVersion);
-    static void createNewTables(QSqlDatabase& db);
-    static void createV3Tables(QSqlDatabase& db);
-    static void createV5Tables(QSqlDatabase& db);
+    // --- connection ---
     // Path of the database file under the documents folder.
     static QString databasePath();
 
@@ -72,8 +61,8 @@ public:
     static QFuture<void> deleteInventoryItem(qint64 id);
     static QFuture<QList<InventoryInbound>> getInbounds(std::optional<qint64> warehouseId, const QString& dateFrom,
                                                         const QString& dateTo);
-    static QFuture<QList<InventoryOutbound>> getOutbounds(std::optional<qint64> warehouseId,
-                                                          const QString& dateFrom, const QString& dateTo);
+    static QFuture<QList<InventoryOutbound>> getOutbounds(std::optional<qint64> warehouseId, const QString& dateFrom,
+                                                          const QString& dateTo);
     static QFuture<QList<InventoryTransfer>> getTransfers(const QString& dateFrom, const QString& dateTo);
     static QFuture<qint64> insertInbound(const InventoryInbound& inbound);
     static QFuture<qint64> insertOutbound(const InventoryOutbound& outbound);

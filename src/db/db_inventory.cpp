@@ -3,6 +3,7 @@
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "db/db_worker.h"
+#include "db/numbering.h"
 #include "db/sql.h"
 
 #include <QDateTime>
@@ -43,22 +44,20 @@ QList<Movement> listReceiptsOrIssues(QSqlDatabase& db, const MovementTable& t, s
     return Sql::selectAs<Movement>(db, sql, args);
 }
 
-// Count of the movement's own date and today's date in the number; count and insert share one transaction.
+// Count of the movement's own date plus one, with today's date in the number, unless a stored movement of the
+// kind already holds that number; count and insert share one transaction.
 qint64 insertNumbered(QSqlDatabase& db, const MovementTable& t, const QVariantMap& recordMap)
 {
     return Sql::transaction(db, [&] {
-        const QString day = todayCompact();
         QVariantMap row = recordMap;
-        const QVariantMap counted =
-            Sql::selectOne(db, u"SELECT COUNT(*) AS cnt FROM %1 WHERE %2=?"_s.arg(t.table, t.dateColumn),
-                           {row.value(t.dateColumn)});
+        const QVariantMap counted = Sql::selectOne(
+            db, u"SELECT COUNT(*) AS cnt FROM %1 WHERE %2=?"_s.arg(t.table, t.dateColumn), {row.value(t.dateColumn)});
         const qint64 count = counted.value(u"cnt"_s).toLongLong();
-        row.insert(t.noColumn, QString(t.prefix + day + u"-"_s + padSequence(count + 1)));
+        row.insert(t.noColumn, Numbering::draw(db, {t.table, t.noColumn}, t.prefix, QDate::currentDate(), count));
         row.insert(u"created_at"_s, nowIso());
         return Sql::insert(db, t.table, row);
     });
 }
-
 
 // Stock keys are "<warehouse id>_<item id>", as decimal text of whatever the row holds.
 QString keyPart(const QVariant& v)
@@ -102,8 +101,8 @@ QList<StockRow> stockStatus(QSqlDatabase& db, std::optional<qint64> warehouseId)
     QStringList order;
     QSet<QString> seen;
     auto sum = [&](const QString& table, const QString& warehouseColumn) {
-        QString sql = u"SELECT %1 AS warehouse_id, item_id, SUM(quantity) AS total FROM %2"_s.arg(warehouseColumn,
-                                                                                                   table);
+        QString sql =
+            u"SELECT %1 AS warehouse_id, item_id, SUM(quantity) AS total FROM %2"_s.arg(warehouseColumn, table);
         QVariantList args;
         if (warehouseId) {
             sql += u" WHERE %1=?"_s.arg(warehouseColumn);
@@ -124,7 +123,8 @@ QList<StockRow> stockStatus(QSqlDatabase& db, std::optional<qint64> warehouseId)
     for (const Warehouse& w : Sql::selectAs<Warehouse>(db, u"SELECT * FROM warehouses WHERE is_active=1"_s))
         warehouses.insert(w.id.value_or(0), w);
     QHash<qint64, InventoryItem> items;
-    for (const InventoryItem& i : Sql::selectAs<InventoryItem>(db, u"SELECT * FROM inventory_items WHERE is_active=1"_s))
+    for (const InventoryItem& i :
+         Sql::selectAs<InventoryItem>(db, u"SELECT * FROM inventory_items WHERE is_active=1"_s))
         items.insert(i.id.value_or(0), i);
 
     const QString deleted = u"(삭제됨)"_s;
@@ -206,8 +206,7 @@ QFuture<QList<InventoryItem>> DbHelper::getInventoryItems(bool activeOnly)
 
 QFuture<qint64> DbHelper::insertInventoryItem(const InventoryItem& item)
 {
-    return DbWorker::run(
-        [item](QSqlDatabase& db) { return Sql::insert(db, u"inventory_items"_s, item.toMap()); });
+    return DbWorker::run([item](QSqlDatabase& db) { return Sql::insert(db, u"inventory_items"_s, item.toMap()); });
 }
 
 QFuture<void> DbHelper::updateInventoryItem(const InventoryItem& item)
@@ -260,14 +259,12 @@ QFuture<qint64> DbHelper::insertInbound(const InventoryInbound& inbound)
 
 QFuture<qint64> DbHelper::insertOutbound(const InventoryOutbound& outbound)
 {
-    return DbWorker::run(
-        [outbound](QSqlDatabase& db) { return insertNumbered(db, outboundTable, outbound.toMap()); });
+    return DbWorker::run([outbound](QSqlDatabase& db) { return insertNumbered(db, outboundTable, outbound.toMap()); });
 }
 
 QFuture<qint64> DbHelper::insertTransfer(const InventoryTransfer& transfer)
 {
-    return DbWorker::run(
-        [transfer](QSqlDatabase& db) { return insertNumbered(db, transferTable, transfer.toMap()); });
+    return DbWorker::run([transfer](QSqlDatabase& db) { return insertNumbered(db, transferTable, transfer.toMap()); });
 }
 
 QFuture<void> DbHelper::deleteInbound(qint64 id)
