@@ -1,5 +1,6 @@
 #include "screens/invoice_cells.h"
 
+#include "core/invoice_math.h"
 #include "core/utils.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,6 +50,13 @@ Cell amount(qint64 value, bool bold)
     return c;
 }
 
+Cell sum(const std::optional<qint64>& value, bool bold)
+{
+    if (value)
+        return amount(*value, bold);
+    return bold ? Cell::bold(fmtSum(value)) : Cell(fmtSum(value));
+}
+
 Cell orDash(const QString& text, const QColor& color, int pointSize)
 {
     Cell c(text.isEmpty() ? u"-"_s : text);
@@ -60,12 +68,11 @@ Cell orDash(const QString& text, const QColor& color, int pointSize)
 
 InvoiceTotals InvoiceTotals::of(const QList<Invoice>& invoices)
 {
-    InvoiceTotals t;
-    t.count = invoices.size();
+    InvoiceMath::AmountSum supply, tax, total;
     for (const Invoice& i : invoices) {
-        t.supply += i.supply_amount;
-        t.tax += i.tax_amount;
-        t.total += i.total_amount;
+        supply += i.supply_amount;
+        tax += i.tax_amount;
+        total += i.total_amount;
     }
-    return t;
+    return {invoices.size(), supply.value(), tax.value(), total.value()};
 }

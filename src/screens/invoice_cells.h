@@ -18,14 +18,17 @@ Cell approvalNo(const Invoice& invoice);
 Cell memo(const Invoice& invoice);
 // An amount with thousands separators; bold for totals.
 Cell amount(qint64 value, bool bold = false);
+// A checked sum: as amount(), or "범위 초과" when it did not fit.
+Cell sum(const std::optional<qint64>& value, bool bold = false);
 // The text, or "-" when it is empty; small grey when asked.
 Cell orDash(const QString& text, const QColor& color = {}, int pointSize = 0);
 } // namespace InvoiceCells
 
+// Sums over a list; a sum that does not fit in 64 bits is nullopt (shown with fmtSum), never wrapped.
 struct InvoiceTotals {
     qint64 count = 0;
-    qint64 supply = 0;
-    qint64 tax = 0;
-    qint64 total = 0;
+    std::optional<qint64> supply = 0;
+    std::optional<qint64> tax = 0;
+    std::optional<qint64> total = 0;
     static InvoiceTotals of(const QList<Invoice>& invoices);
 };

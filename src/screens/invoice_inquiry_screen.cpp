@@ -21,8 +21,8 @@ namespace {
 enum CardIndex { CountCard, SupplyCard, TaxCard, TotalCard };
 }
 
-InvoiceInquiryScreen::InvoiceInquiryScreen(const QString& direction, const QString& title,
-                                           const QList<Column>& columns, const QColor& totalColor, QWidget* parent)
+InvoiceInquiryScreen::InvoiceInquiryScreen(const QString& direction, const QString& title, const QList<Column>& columns,
+                                           const QColor& totalColor, QWidget* parent)
     : QWidget(parent), m_direction(direction), m_columns(columns), m_totalColor(totalColor)
 {
     auto* layout = new QVBoxLayout(this);
@@ -107,7 +107,7 @@ void InvoiceInquiryScreen::render()
     const InvoiceTotals t = InvoiceTotals::of(m_invoices);
     m_cards->parentWidget()->setVisible(!m_invoices.isEmpty());
     m_cards->card(CountCard)->setValue(QString::number(t.count) + u"건"_s);
-    m_cards->card(SupplyCard)->setValue(fmtNum(t.supply));
-    m_cards->card(TaxCard)->setValue(fmtNum(t.tax));
-    m_cards->card(TotalCard)->setValue(fmtNum(t.total));
+    m_cards->card(SupplyCard)->setValue(fmtSum(t.supply));
+    m_cards->card(TaxCard)->setValue(fmtSum(t.tax));
+    m_cards->card(TotalCard)->setValue(fmtSum(t.total));
 }

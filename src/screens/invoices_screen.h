@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class DataTable;
+class InvoiceEntryDialog;
 class IssueDialog;
 class PeriodFilter;
 class QLabel;
@@ -44,6 +45,7 @@ private:
     void showIssueDialog(const Invoice& invoice);
     QCoro::Task<> issue(QPointer<IssueDialog> dialog, qint64 id, QString issueType, QString approvalNo);
     QCoro::Task<> confirmAndDelete(qint64 id);
+    QCoro::Task<> saveInvoice(QPointer<InvoiceEntryDialog> dialog, Invoice invoice, QList<InvoiceItem> items);
 
     QString m_direction = QStringLiteral("매출");
     QList<Invoice> m_invoices;

@@ -8,6 +8,7 @@
 #include "widgets/card.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/data_table.h"
+#include "widgets/dialog_write.h"
 #include "widgets/screen_header.h"
 #include "widgets/snackbar.h"
 
@@ -51,7 +52,8 @@ PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent)
 
     render();
     // Queued, so whoever made the screen can connect to loaded() first: a finished read resumes at once.
-    QMetaObject::invokeMethod(this, [this] { load(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { load(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> PartnersScreen::load()
@@ -111,7 +113,8 @@ PartnerFormDialog* PartnersScreen::showForm(std::optional<Partner> partner)
 {
     auto* dialog = new PartnerFormDialog(std::move(partner), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &PartnerFormDialog::saved, this, [this] { load(); });
+    connect(dialog, &PartnerFormDialog::submitted, this,
+            [this, dialog](const Partner& partner) { savePartner(dialog, partner); });
     dialog->open();
     return dialog;
 }
@@ -126,9 +129,20 @@ QCoro::Task<> PartnersScreen::confirmAndDelete(Partner partner)
         co_await DbHelper::deletePartner(*partner.id);
     } catch (const AppError& e) {
         if (self)
-            Snackbar::showFailure(this, u"삭제하지 못했습니다: "_s + e.message());
+            Snackbar::showFailure(this, u"삭제하지 못했습니다. "_s + e.displayText());
         co_return;
     }
     if (self)
+        load();
+}
+
+QCoro::Task<> PartnersScreen::savePartner(QPointer<PartnerFormDialog> dialog, Partner partner)
+{
+    QPointer<PartnersScreen> self(this);
+    const QFuture<void> write =
+        partner.id ? DbHelper::updatePartner(partner) : QFuture<void>(DbHelper::insertPartner(partner));
+    const bool stored = co_await runDialogWrite(this, dialog, write, u"저장하지 못했습니다."_s);
+    // Also when the dialog was cancelled while the write ran: the list must show the stored partner.
+    if (stored && self)
         load();
 }

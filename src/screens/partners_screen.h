@@ -3,6 +3,7 @@
 #include "core/models.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -30,6 +31,7 @@ private:
     void render();
     void onAction(int row, const QString& action);
     QCoro::Task<> confirmAndDelete(Partner partner);
+    QCoro::Task<> savePartner(QPointer<PartnerFormDialog> dialog, Partner partner);
 
     QList<Partner> m_partners;
     DataTable* m_table;

@@ -1,13 +1,14 @@
 #include "screens/summary_screen.h"
 
 #include "core/errors.h"
+#include "core/invoice_math.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "screens/invoice_cells.h"
 #include "widgets/card.h"
+#include "widgets/data_table.h"
 #include "widgets/dialog_parts.h"
 #include "widgets/flow_layout.h"
-#include "widgets/data_table.h"
 #include "widgets/screen_header.h"
 
 #include <QComboBox>
@@ -32,19 +33,22 @@ enum Column { Name, BusinessNo, Count, Supply, Tax, Grand, ColumnCount };
 
 const QColor totalsBand{0xF0, 0xF4, 0xFF};
 
+// A sum that does not fit in 64 bits is nullopt and shows as such, never wrapped.
 struct SummaryTotals {
-    qint64 count = 0, supply = 0, tax = 0, grand = 0;
+    qint64 count = 0; // a number of invoices, far from any limit
+    std::optional<qint64> supply, tax, grand;
 
     static SummaryTotals of(const QList<SummaryRow>& rows)
     {
-        SummaryTotals t;
+        qint64 count = 0;
+        InvoiceMath::AmountSum supply, tax, grand;
         for (const SummaryRow& r : rows) {
-            t.count += r.cnt;
-            t.supply += r.supply_total;
-            t.tax += r.tax_total;
-            t.grand += r.grand_total;
+            count += r.cnt;
+            supply += r.supply_total;
+            tax += r.tax_total;
+            grand += r.grand_total;
         }
-        return t;
+        return {count, supply.value(), tax.value(), grand.value()};
     }
 };
 
@@ -89,13 +93,13 @@ Cell totalsCell(const SummaryTotals& t, int column)
         c = countCell(t.count);
         break;
     case Supply:
-        c = InvoiceCells::amount(t.supply, true);
+        c = InvoiceCells::sum(t.supply, true);
         break;
     case Tax:
-        c = InvoiceCells::amount(t.tax, true);
+        c = InvoiceCells::sum(t.tax, true);
         break;
     case Grand:
-        c = InvoiceCells::amount(t.grand, true);
+        c = InvoiceCells::sum(t.grand, true);
         c.color = Colors::primary;
         break;
     default:
@@ -106,8 +110,8 @@ Cell totalsCell(const SummaryTotals& t, int column)
 }
 
 // A labelled drop-down of the filter line.
-QComboBox* addChoice(QLayout* row, const QString& label, const QStringList& options, const QString& current,
-                     int width, const QString& objectName)
+QComboBox* addChoice(QLayout* row, const QString& label, const QStringList& options, const QString& current, int width,
+                     const QString& objectName)
 {
     auto* combo = new QComboBox(row->parentWidget());
     combo->setObjectName(objectName);
@@ -154,8 +158,8 @@ SummaryScreen::SummaryScreen(QWidget* parent)
     const QStringList years = yearOptions(QDate::currentDate().year());
     auto* yearBox = addChoice(filterRow, u"연도"_s, years, m_year, 90, u"yearComboBox"_s);
     auto* periodBox = addChoice(filterRow, u"기수"_s, periodNames, m_period, 110, u"periodComboBox"_s);
-    auto* directionBox = addChoice(filterRow, u"구분"_s, {u"매출"_s, u"매입"_s}, m_direction, 90,
-                                   u"directionComboBox"_s);
+    auto* directionBox =
+        addChoice(filterRow, u"구분"_s, {u"매출"_s, u"매입"_s}, m_direction, 90, u"directionComboBox"_s);
     auto* kindBox = addChoice(filterRow, u"서류"_s, {u"세금계산서"_s, u"계산서"_s}, m_kind, 130, u"kindComboBox"_s);
     // A choice re-renders caption and title at once; the rows wait for "조회".
     const auto choose = [this](QString* field) {
@@ -215,7 +219,8 @@ SummaryScreen::SummaryScreen(QWidget* parent)
     renderChoices();
     renderRows();
     // Queued, so whoever made the screen can connect to loaded() first: a finished read resumes at once.
-    QMetaObject::invokeMethod(this, [this] { load(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { load(); }, Qt::QueuedConnection);
 }
 
 const SummaryScreen::Period& SummaryScreen::currentPeriod() const
@@ -239,8 +244,8 @@ QString SummaryScreen::rangeTo() const
 
 QString SummaryScreen::captionText() const
 {
-    return u"조회 기간: "_s + rangeFrom() + u" ~ "_s + rangeTo() + u"  |  "_s + m_direction + u"처별 "_s + m_kind
-           + u" 합계표  (발행 완료 건 — 종이·전자)"_s;
+    return u"조회 기간: "_s + rangeFrom() + u" ~ "_s + rangeTo() + u"  |  "_s + m_direction + u"처별 "_s + m_kind +
+           u" 합계표  (발행 완료 건 — 종이·전자)"_s;
 }
 
 QString SummaryScreen::titleText() const
@@ -288,7 +293,7 @@ void SummaryScreen::renderRows()
         return;
     const QColor black(Qt::black);
     m_cards->addCard(u"총 건수"_s, QString::number(totals.count) + u"건"_s, black, 15);
-    m_cards->addCard(u"공급가액 합계"_s, fmtNum(totals.supply), black, 15);
-    m_cards->addCard(u"세액 합계"_s, fmtNum(totals.tax), black, 15);
-    m_cards->addCard(u"합계금액"_s, fmtNum(totals.grand), Colors::primary, 15);
+    m_cards->addCard(u"공급가액 합계"_s, fmtSum(totals.supply), black, 15);
+    m_cards->addCard(u"세액 합계"_s, fmtSum(totals.tax), black, 15);
+    m_cards->addCard(u"합계금액"_s, fmtSum(totals.grand), Colors::primary, 15);
 }

@@ -14,6 +14,9 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <QSemaphore>
+
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -42,8 +45,7 @@ private:
 // --- database ---
 
 // Blocks until the work is done and gives its result; what the work threw is thrown here.
-template <typename T>
-T wait(QFuture<T> future)
+template <typename T> T wait(QFuture<T> future)
 {
     if constexpr (std::is_void_v<T>)
         future.waitForFinished();
@@ -60,6 +62,21 @@ qint64 countRows(const QString& table);
 // for checking that a failed write leaves nothing behind; allowWrites() lifts it and is harmless otherwise.
 void refuseWrites(const QString& event);
 void allowWrites();
+
+// Holds the database worker busy from construction until release() (or destruction), so every request made
+// meanwhile waits in the queue: a slow worker without any timing.
+class WorkerGate {
+public:
+    WorkerGate();
+    ~WorkerGate();
+    WorkerGate(const WorkerGate&) = delete;
+    WorkerGate& operator=(const WorkerGate&) = delete;
+    void release();
+
+private:
+    std::shared_ptr<QSemaphore> m_open;
+    bool m_released = false;
+};
 
 QString yesterday();
 
@@ -106,8 +123,7 @@ QStringList actionsOf(DataTable* table, int row, int column);
 void showInWindow(QWidget& window, QWidget* screen, QSize size);
 
 // The child once it exists and is visible, as a dialog opened by a click is; nullptr when it never shows.
-template <typename T>
-T* waitForChild(QObject* parent, const QString& name = {})
+template <typename T> T* waitForChild(QObject* parent, const QString& name = {})
 {
     T* child = nullptr;
     (void)QTest::qWaitFor([&] {
@@ -119,8 +135,7 @@ T* waitForChild(QObject* parent, const QString& name = {})
 
 // Shows a new Screen in window and waits for its first load; nullptr when it never comes. The spy counts the
 // screen's loads and goes with the screen.
-template <typename Screen>
-Screen* openScreenAndWaitForLoad(QWidget& window, QSignalSpy*& loaded, QSize size)
+template <typename Screen> Screen* openScreenAndWaitForLoad(QWidget& window, QSignalSpy*& loaded, QSize size)
 {
     auto* screen = new Screen(&window);
     loaded = new QSignalSpy(screen, &Screen::loaded);
