@@ -151,8 +151,10 @@ private slots:
         a.supply_total = 1500;
         a.tax_total = 150;
         a.grand_total = 1650;
-        SummaryRow totals = a;
-        model.setRows({a}, totals);
+        SummaryRow b = a;
+        b.name = u"다라물산"_s;
+        b.supply_total = std::numeric_limits<qint64>::max();
+        model.setRows({a});
         QCOMPARE(model.rowCount(), 2);
         QVERIFY(model.isTotalsRow(1));
         QCOMPARE(rowTexts(&model, 0), QStringList({u"가나상사"_s, u"-"_s, u"2"_s, u"1,500"_s, u"150"_s, u"1,650"_s}));
@@ -163,7 +165,12 @@ private slots:
         QCOMPARE(at(model, 1, SummaryTableModel::Supply, Qt::BackgroundRole).value<QColor>(), QColor(0xF0F4FF));
         QCOMPARE(at(model, 1, SummaryTableModel::Supply, Qt::FontRole).value<QFont>().weight(), QFont::Bold);
         QCOMPARE(at(model, 1, SummaryTableModel::Grand, Qt::ForegroundRole).value<QColor>(), QColor(0x0D6EFD));
-        model.setRows({}, {});
+        // A total past 64 bits says so instead of wrapping.
+        model.setRows({a, b});
+        QCOMPARE(rowTexts(&model, 2).at(SummaryTableModel::Supply), fmtSum(std::nullopt));
+        QVERIFY(!at(model, 2, SummaryTableModel::Supply, DataTableModel::RawValueRole).isValid());
+        QCOMPARE(rowTexts(&model, 2).at(SummaryTableModel::Tax), u"300"_s);
+        model.setRows({});
         QVERIFY(model.isPlaceholderShown());
         QCOMPARE(model.rowCount(), 1);
     }

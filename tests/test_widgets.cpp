@@ -1,4 +1,5 @@
 // The shared UI kit driven like a user: clicks and keys through QTest, widgets found by object name.
+#include "core/matching.h"
 #include "core/utils.h"
 #include "widgets/card.h"
 #include "widgets/confirm_dialog.h"
@@ -43,14 +44,16 @@ const QList<Item> items = {
     {u"Abacus"_s, QString(), QString(), 1000},
 };
 
-// The filtering rule the screens supply: everything for an empty text, else name or code contains it.
+// A source as the entry dialog builds one: the product's search rule for stock items over the list.
 QList<Suggestion> itemSource(const QString& text)
 {
     QList<Suggestion> out;
-    const QString needle = text.toLower();
     for (int i = 0; i < items.size(); ++i) {
         const Item& item = items.at(i);
-        if (needle.isEmpty() || item.name.toLower().contains(needle) || item.code.toLower().contains(needle))
+        InventoryItem record;
+        record.name = item.name;
+        record.code = item.code;
+        if (Matching::inventoryItemMatches(record, text))
             out.append({item.name, item.detail, item.price > 0 ? fmtNum(item.price) + u"원"_s : QString(), i});
     }
     return out;

@@ -1,24 +1,23 @@
 #include "core/utils.h"
 
+#include <QLocale>
+
 using namespace Qt::Literals::StringLiterals;
 
 QString fmtNum(qint64 amount)
 {
-    // Grouping by hand: one rule for every screen, independent of the toolkit locale.
-    const bool negative = amount < 0;
-    // Work on the unsigned magnitude so that the smallest qint64 does not overflow.
-    quint64 magnitude = negative ? quint64(0) - quint64(amount) : quint64(amount);
-    const QString digits = QString::number(magnitude);
-    QString out;
-    out.reserve(digits.size() + digits.size() / 3 + 1);
-    if (negative)
-        out += u'-';
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += u',';
-        out += digits.at(i);
-    }
-    return out;
+    // Korean grouping ("#,###"), made once and shared; independent of the toolkit's default locale.
+    static const QLocale korean = [] {
+        QLocale locale(QLocale::Korean, QLocale::SouthKorea);
+        locale.setNumberOptions(QLocale::DefaultNumberOptions);
+        return locale;
+    }();
+    return korean.toString(amount);
+}
+
+QString fmtSum(const std::optional<qint64>& sum)
+{
+    return sum ? fmtNum(*sum) : u"범위 초과"_s;
 }
 
 QString fmtDate(const QDate& date)

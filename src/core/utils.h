@@ -2,9 +2,12 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 // Amount with "," between groups of three digits: 1234567 -> "1,234,567", -1500 -> "-1,500".
 QString fmtNum(qint64 amount);
+// A checked sum: its amount, or "범위 초과" when it did not fit in 64 bits.
+QString fmtSum(const std::optional<qint64>& sum);
 // "yyyy-MM-dd" of a local date-time.
 QString fmtDate(const QDateTime& dateTime);
 QString fmtDate(const QDate& date);

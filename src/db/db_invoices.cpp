@@ -1,5 +1,6 @@
 // Tax invoices with their items, the per-partner summary, and partners.
 #include "core/errors.h"
+#include "core/invoice_math.h"
 #include "core/row_reader.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
@@ -12,7 +13,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-
 void insertItemRow(QSqlDatabase& db, qint64 invoiceId, const QString& name, qint64 quantity, qint64 unitPrice,
                    qint64 supply, qint64 tax)
 {
@@ -24,22 +24,18 @@ void insertItemRow(QSqlDatabase& db, qint64 invoiceId, const QString& name, qint
 
 QList<InvoiceItem> itemsOf(QSqlDatabase& db, qint64 invoiceId)
 {
-    return Sql::selectAs<InvoiceItem>(db, u"SELECT * FROM invoice_items WHERE invoice_id=? ORDER BY id"_s,
-                                      {invoiceId});
+    return Sql::selectAs<InvoiceItem>(db, u"SELECT * FROM invoice_items WHERE invoice_id=? ORDER BY id"_s, {invoiceId});
 }
 
 qint64 storeInvoice(QSqlDatabase& db, const Invoice& invoice, const QList<InvoiceItem>& items)
 {
+    // Totals that do not fit are refused before anything is written.
+    const InvoiceMath::Totals totals = InvoiceMath::totalsOf(items);
     const qint64 id = Sql::insert(db, u"invoices"_s, invoice.toMap());
-    qint64 supply = 0;
-    qint64 tax = 0;
-    for (const InvoiceItem& item : items) {
+    for (const InvoiceItem& item : items)
         insertItemRow(db, id, item.item_name, item.quantity, item.unit_price, item.supply_amount, item.tax_amount);
-        supply += item.supply_amount;
-        tax += item.tax_amount;
-    }
     Sql::exec(db, u"UPDATE invoices SET supply_amount=?, tax_amount=?, total_amount=? WHERE id=?"_s,
-              {supply, tax, supply + tax, id});
+              {totals.supply, totals.tax, totals.total, id});
     return id;
 }
 
@@ -92,23 +88,28 @@ QFuture<void> DbHelper::modifyIssue(const Invoice& invoice, const QString& reaso
         if (!invoice.id)
             throw AppError(u"저장되지 않은 세금계산서는 수정할 수 없습니다"_s);
         Sql::transaction(db, [&] {
+            // Every negation is made before the first write, so an amount without a negative counterpart
+            // refuses the whole correction.
+            QList<InvoiceItem> negativeItems;
+            for (const InvoiceItem& item : itemsOf(db, *invoice.id))
+                negativeItems.append(InvoiceMath::negated(item));
             Invoice negative;
             negative.invoice_date = today();
             negative.type = invoice.type;
             negative.direction = invoice.direction;
             negative.partner_id = invoice.partner_id;
             negative.bill_type = invoice.bill_type;
-            negative.supply_amount = -invoice.supply_amount;
-            negative.tax_amount = -invoice.tax_amount;
-            negative.total_amount = -invoice.total_amount;
+            negative.supply_amount = InvoiceMath::refuseOverflow(InvoiceMath::negate(invoice.supply_amount));
+            negative.tax_amount = InvoiceMath::refuseOverflow(InvoiceMath::negate(invoice.tax_amount));
+            negative.total_amount = InvoiceMath::refuseOverflow(InvoiceMath::negate(invoice.total_amount));
             negative.memo = u"[수정:"_s + reason + u"] "_s + invoice.memo;
             negative.issue_type = u"미발행"_s;
             negative.tx_status = u""_s;
             negative.approval_no = u""_s;
             const qint64 newId = Sql::insert(db, u"invoices"_s, negative.toMap());
-            for (const InvoiceItem& item : itemsOf(db, *invoice.id))
-                insertItemRow(db, newId, item.item_name, -item.quantity, item.unit_price, -item.supply_amount,
-                              -item.tax_amount);
+            for (const InvoiceItem& item : std::as_const(negativeItems))
+                insertItemRow(db, newId, item.item_name, item.quantity, item.unit_price, item.supply_amount,
+                              item.tax_amount);
         });
     });
 }
@@ -116,8 +117,7 @@ QFuture<void> DbHelper::modifyIssue(const Invoice& invoice, const QString& reaso
 QFuture<void> DbHelper::classifyPurchase(qint64 id, const QString& issueType)
 {
     return DbWorker::run([=](QSqlDatabase& db) {
-        Sql::exec(db, u"UPDATE invoices SET issue_type=?, updated_at=? WHERE id=?"_s,
-                  {issueType, nowIso(), id});
+        Sql::exec(db, u"UPDATE invoices SET issue_type=?, updated_at=? WHERE id=?"_s, {issueType, nowIso(), id});
     });
 }
 
@@ -170,8 +170,7 @@ QFuture<QList<Partner>> DbHelper::getPartners()
 
 QFuture<qint64> DbHelper::insertPartner(const Partner& partner)
 {
-    return DbWorker::run(
-        [partner](QSqlDatabase& db) { return Sql::insert(db, u"partners"_s, partner.toMap()); });
+    return DbWorker::run([partner](QSqlDatabase& db) { return Sql::insert(db, u"partners"_s, partner.toMap()); });
 }
 
 QFuture<void> DbHelper::updatePartner(const Partner& partner)

@@ -1,13 +1,14 @@
 #include "screens/invoice_cells.h"
 
+#include "core/invoice_math.h"
+
 InvoiceTotals InvoiceTotals::of(const QList<Invoice>& invoices)
 {
-    InvoiceTotals t;
-    t.count = invoices.size();
+    InvoiceMath::AmountSum supply, tax, total;
     for (const Invoice& i : invoices) {
-        t.supply += i.supply_amount;
-        t.tax += i.tax_amount;
-        t.total += i.total_amount;
+        supply += i.supply_amount;
+        tax += i.tax_amount;
+        total += i.total_amount;
     }
-    return t;
+    return {invoices.size(), supply.value(), tax.value(), total.value()};
 }

@@ -2,16 +2,17 @@
 
 #include "core/errors.h"
 #include "core/invoice_math.h"
+#include "core/matching.h"
 #include "core/utils.h"
-#include "db/db_helper.h"
 #include "widgets/dialog_parts.h"
+#include "widgets/digits_validator.h"
+#include "widgets/filter_combo_box.h"
 #include "widgets/screen_header.h"
 #include "widgets/snackbar.h"
 #include "widgets/suggestion_field.h"
 #include "widgets/theme.h"
 
 #include <QComboBox>
-#include <QCoroFuture>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,23 +35,6 @@ QComboBox* dlgDropdown(const QStringList& options, const QString& current, QWidg
     combo->addItems(options);
     combo->setCurrentText(current);
     return combo;
-}
-
-// Digits only: anything else typed or pasted is dropped at once.
-void keepDigitsOnly(QLineEdit* field)
-{
-    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
-        QString digits;
-        for (QChar c : text) {
-            if (c.isDigit() && c.unicode() < 128)
-                digits += c;
-        }
-        if (digits != text) {
-            const int cursor = field->cursorPosition() - int(text.size() - digits.size());
-            field->setText(digits);
-            field->setCursorPosition(std::max(0, cursor));
-        }
-    });
 }
 
 Suggestion suggestionFor(const InventoryItem& item)
@@ -76,8 +60,7 @@ InvoiceEntryDialog::InvoiceEntryDialog(const QString& direction, Variant variant
       m_inventoryItems(inventoryItems)
 {
     setObjectName(u"invoiceEntryDialog"_s);
-    const QString title =
-        variant == Variant::Purchase ? u"매입 세금계산서 작성"_s : direction + u" 세금계산서 작성"_s;
+    const QString title = variant == Variant::Purchase ? u"매입 세금계산서 작성"_s : direction + u" 세금계산서 작성"_s;
     setWindowTitle(title);
 
     auto* outer = DialogParts::layoutFor(this, 12);
@@ -123,7 +106,12 @@ InvoiceEntryDialog::InvoiceEntryDialog(const QString& direction, Variant variant
     const auto buttons = DialogParts::addButtons(outer, this, u"저장"_s, u"saveButton"_s);
     m_save = buttons.confirm;
     connect(buttons.cancel, &QPushButton::clicked, this, &FormDialog::cancel);
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_save, &QPushButton::clicked, this, &InvoiceEntryDialog::submit);
+    setEnterOrder([this] { return enterOrder(); },
+                  [this] {
+                      addRow();
+                      m_rows.last().name->setFocus(Qt::TabFocusReason);
+                  });
 
     addRow();
     resize(contentWidth + 70, 480);
@@ -140,11 +128,17 @@ QWidget* InvoiceEntryDialog::buildHeaderFields()
     m_type->setObjectName(u"typeComboBox"_s);
     m_billType = dlgDropdown({u"영수"_s, u"청구"_s}, u"영수"_s, line);
     m_billType->setObjectName(u"billTypeComboBox"_s);
-    m_partner = new QComboBox(line);
+    // Typing filters the partners the way every partner search does; "-- 선택 --" is offered when nothing is typed.
+    m_partner = new FilterComboBox(line);
     m_partner->setObjectName(u"partnerComboBox"_s);
     m_partner->addItem(u"-- 선택 --"_s, QVariant());
     for (const Partner& p : m_partners)
         m_partner->addItem(p.name, QVariant::fromValue(p.id.value_or(0)));
+    m_partner->setMatcher([this](int index, const QString& text) {
+        if (index == 0)
+            return text.isEmpty();
+        return Matching::partnerMatches(m_partners.value(index - 1), text);
+    });
     m_memo = new QLineEdit(line);
     m_memo->setObjectName(u"memoLineEdit"_s);
 
@@ -201,10 +195,9 @@ QLineEdit* InvoiceEntryDialog::makeNameField()
     field->setPlaceholderText(u"품목명 입력/선택"_s);
     const QList<InventoryItem> items = m_inventoryItems;
     field->setSource([items](const QString& text) {
-        const QString needle = text.toLower();
         QList<Suggestion> out;
         for (const InventoryItem& item : items) {
-            if (needle.isEmpty() || item.name.toLower().contains(needle) || item.code.toLower().contains(needle))
+            if (Matching::inventoryItemMatches(item, text))
                 out.append(suggestionFor(item));
         }
         return out;
@@ -233,7 +226,7 @@ QLineEdit* InvoiceEntryDialog::makeNumberField(const QString& text)
     auto* field = new QLineEdit(text, this);
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     field->setAlignment(Qt::AlignRight);
-    keepDigitsOnly(field);
+    field->setValidator(new DigitsValidator(field));
     connect(field, &QLineEdit::textChanged, this, &InvoiceEntryDialog::render);
     return field;
 }
@@ -265,6 +258,11 @@ void InvoiceEntryDialog::addRow()
     });
     m_rows.append(row);
     placeRows();
+    // Shown now rather than later by the layout, so that the keyboard can reach the new line at once.
+    if (isVisible()) {
+        for (QWidget* w : std::initializer_list<QWidget*>{row.name, row.qty, row.price, row.supply, row.tax})
+            w->show();
+    }
     render();
 }
 
@@ -282,6 +280,23 @@ void InvoiceEntryDialog::placeRows()
             m_grid->addWidget(w, i + 1, c);
         }
     }
+    // Lines added later would otherwise come after the dialog's buttons in the Tab order.
+    QWidget* previous = m_memo;
+    for (const Row& row : std::as_const(m_rows)) {
+        for (QWidget* w : {static_cast<QWidget*>(row.name), static_cast<QWidget*>(row.qty),
+                           static_cast<QWidget*>(row.price), static_cast<QWidget*>(row.remove)}) {
+            setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+}
+
+QList<QWidget*> InvoiceEntryDialog::enterOrder() const
+{
+    QList<QWidget*> order = {m_type, m_billType, m_partner, m_memo};
+    for (const Row& row : m_rows)
+        order << row.name << row.qty << row.price;
+    return order;
 }
 
 void InvoiceEntryDialog::removeRow(int index)
@@ -301,8 +316,8 @@ void InvoiceEntryDialog::removeRow(int index)
 void InvoiceEntryDialog::render()
 {
     const QString type = m_type->currentText();
-    qint64 supplyTotal = 0;
-    qint64 taxTotal = 0;
+    AmountSum supplyTotal;
+    AmountSum taxTotal;
     for (int i = 0; i < m_rows.size(); ++i) {
         const Row& row = m_rows.at(i);
         row.name->setObjectName(u"nameLineEdit%1"_s.arg(i));
@@ -313,16 +328,21 @@ void InvoiceEntryDialog::render()
         row.remove->setObjectName(u"removeRowButton%1"_s.arg(i));
         row.remove->setVisible(m_rows.size() >= 2);
 
-        const qint64 supply = calcSupplyInt(readWholeNumber(row.qty->text()), readWholeNumber(row.price->text()));
-        const qint64 tax = calcTax(type, supply);
-        row.supply->setText(fmtNum(supply));
-        row.tax->setText(fmtNum(tax));
+        // A line too large to compute shows so, and "저장" refuses it, rather than wrapping or reading 0.
+        const std::optional<qint64> supply =
+            calcSupplyInt(readWholeNumber(row.qty->text()), readWholeNumber(row.price->text()));
+        const std::optional<qint64> tax = supply ? std::optional(calcTax(type, *supply)) : std::nullopt;
+        row.supply->setText(fmtSum(supply));
+        row.tax->setText(fmtSum(tax));
         supplyTotal += supply;
         taxTotal += tax;
     }
     if (m_totals) {
-        m_totals->setText(u"공급가액: "_s + fmtNum(supplyTotal) + u"  |  세액: "_s + fmtNum(taxTotal) + u"  |  합계: "_s
-                          + fmtNum(supplyTotal + taxTotal));
+        const auto supply = supplyTotal.value();
+        const auto tax = taxTotal.value();
+        const auto total = supply && tax ? add(*supply, *tax) : std::nullopt;
+        m_totals->setText(u"공급가액: "_s + fmtSum(supply) + u"  |  세액: "_s + fmtSum(tax) + u"  |  합계: "_s +
+                          fmtSum(total));
     }
 }
 
@@ -341,7 +361,7 @@ QList<InvoiceItem> InvoiceEntryDialog::buildItems() const
         item.item_name = row.name->text();
         item.quantity = readWholeNumber(row.qty->text());
         item.unit_price = readWholeNumber(row.price->text());
-        item.supply_amount = calcSupplyInt(item.quantity, item.unit_price);
+        item.supply_amount = refuseOverflow(calcSupplyInt(item.quantity, item.unit_price));
         item.tax_amount = calcTax(type, item.supply_amount);
         items.append(item);
     }
@@ -363,21 +383,20 @@ Invoice InvoiceEntryDialog::buildInvoice() const
     return invoice;
 }
 
-QCoro::Task<> InvoiceEntryDialog::save()
+bool InvoiceEntryDialog::validate()
 {
-    QPointer<InvoiceEntryDialog> self(this);
-    m_save->setEnabled(false);
     try {
-        const qint64 id = co_await DbHelper::insertInvoice(buildInvoice(), buildItems());
-        if (!self)
-            co_return;
-        done(QDialog::Accepted);
-        emit saved(id);
+        (void)totalsOf(buildItems());
+        return true;
     } catch (const AppError& e) {
-        // What the user typed stays in the open dialog.
-        if (self)
-            Snackbar::showFailure(this, u"저장하지 못했습니다: "_s + e.message());
+        // What the user typed stays, so the line can be corrected.
+        Snackbar::showFailure(this, u"저장하지 못했습니다. "_s + e.displayText());
+        return false;
     }
-    if (self)
-        m_save->setEnabled(true);
+}
+
+void InvoiceEntryDialog::submit()
+{
+    if (validate())
+        emit submitted(buildInvoice(), buildItems());
 }

@@ -3,9 +3,7 @@
 #include "core/models.h"
 #include "widgets/confirm_dialog.h"
 
-#include <QCoroTask>
-#include <QPointer>
-
+class FilterComboBox;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -13,8 +11,9 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-// Writes a new tax invoice with its lines by hand and stores it as not yet issued.
-// The purchase variant has no item suggestions and no totals line.
+// Collects a new tax invoice with its lines, to be stored as not yet issued by the screen that opened it.
+// The purchase variant has no item suggestions and no totals line. Enter moves to the next input; Enter in the
+// last line's price adds a line.
 class InvoiceEntryDialog : public FormDialog {
     Q_OBJECT
 public:
@@ -26,14 +25,17 @@ public:
     int rowCount() const { return int(m_rows.size()); }
     void addRow();
     void removeRow(int index);
-    // What "저장" would store, as the user sees it now.
+    // What "저장" would store, as the user sees it now. buildItems throws AppError when a line's supply does not
+    // fit in 64 bits.
     Invoice buildInvoice() const;
     QList<InvoiceItem> buildItems() const;
     QString totalsText() const;
+    // Refuses, with a red notice, lines or totals that do not fit in 64 bits; true when the input can be stored.
+    bool validate();
 
 signals:
-    // The invoice was stored; the dialog has closed.
-    void saved(qint64 invoiceId);
+    // "저장" with valid input: the screen stores the invoice and closes the dialog (see runDialogWrite).
+    void submitted(const Invoice& invoice, const QList<InvoiceItem>& items);
 
 private:
     struct Row {
@@ -51,7 +53,8 @@ private:
     QLineEdit* makeNumberField(const QString& text);
     void placeRows();
     void render();
-    QCoro::Task<> save();
+    void submit();
+    QList<QWidget*> enterOrder() const;
 
     QString m_direction;
     Variant m_variant;
@@ -59,7 +62,7 @@ private:
     QList<InventoryItem> m_inventoryItems;
     QComboBox* m_type = nullptr;
     QComboBox* m_billType = nullptr;
-    QComboBox* m_partner = nullptr;
+    FilterComboBox* m_partner = nullptr;
     QLineEdit* m_memo = nullptr;
     QGridLayout* m_grid = nullptr;
     QList<Row> m_rows;

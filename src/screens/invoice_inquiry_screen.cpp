@@ -38,7 +38,7 @@ void InvoiceInquiryScreen::renderTotals(const InvoiceTotals& totals)
 {
     m_cards->parentWidget()->setVisible(totals.count > 0);
     m_cards->card(CountCard)->setValue(QString::number(totals.count) + u"건"_s);
-    m_cards->card(SupplyCard)->setValue(fmtNum(totals.supply));
-    m_cards->card(TaxCard)->setValue(fmtNum(totals.tax));
-    m_cards->card(TotalCard)->setValue(fmtNum(totals.total));
+    m_cards->card(SupplyCard)->setValue(fmtSum(totals.supply));
+    m_cards->card(TaxCard)->setValue(fmtSum(totals.tax));
+    m_cards->card(TotalCard)->setValue(fmtSum(totals.total));
 }

@@ -7,6 +7,7 @@
 #include "screens/invoice_entry_dialog.h"
 #include "screens/issue_dialog.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/dialog_write.h"
 #include "widgets/period_filter.h"
 #include "widgets/screen_header.h"
 #include "widgets/segmented_buttons.h"
@@ -75,8 +76,8 @@ QCoro::Task<> InvoicesScreen::loadInventoryItems()
 void InvoicesScreen::renderTotals(const InvoiceTotals& t)
 {
     m_totals->setVisible(t.count > 0);
-    m_totals->setText(QString::number(t.count) + u"건  |  공급가액 "_s + fmtNum(t.supply) + u"  |  세액 "_s +
-                      fmtNum(t.tax) + u"  |  합계 "_s + fmtNum(t.total));
+    m_totals->setText(QString::number(t.count) + u"건  |  공급가액 "_s + fmtSum(t.supply) + u"  |  세액 "_s +
+                      fmtSum(t.tax) + u"  |  합계 "_s + fmtSum(t.total));
 }
 
 void InvoicesScreen::onAction(const Invoice& invoice, InvoiceTableModel::Action action)
@@ -102,16 +103,9 @@ void InvoicesScreen::showIssueDialog(const Invoice& invoice)
 QCoro::Task<> InvoicesScreen::issue(QPointer<IssueDialog> dialog, qint64 id, QString issueType, QString approvalNo)
 {
     QPointer<InvoicesScreen> self(this);
-    try {
-        co_await DbHelper::issueInvoice(id, issueType, approvalNo);
-    } catch (const AppError& e) {
-        if (self)
-            Snackbar::showFailure(this, u"발행하지 못했습니다: "_s + e.message());
-        co_return;
-    }
-    if (dialog)
-        dialog->close();
-    if (self)
+    const bool issued = co_await runDialogWrite(this, dialog, DbHelper::issueInvoice(id, issueType, approvalNo),
+                                                u"발행하지 못했습니다."_s);
+    if (issued && self)
         load();
 }
 
@@ -125,7 +119,7 @@ QCoro::Task<> InvoicesScreen::confirmAndDelete(qint64 id)
         co_await DbHelper::deleteInvoice(id);
     } catch (const AppError& e) {
         if (self)
-            Snackbar::showFailure(this, u"삭제하지 못했습니다: "_s + e.message());
+            Snackbar::showFailure(this, u"삭제하지 못했습니다. "_s + e.displayText());
         co_return;
     }
     if (self)
@@ -141,6 +135,20 @@ QCoro::Task<> InvoicesScreen::showCreateDialog(QString direction)
     auto* dialog =
         new InvoiceEntryDialog(direction, InvoiceEntryDialog::Variant::Full, m_partners, m_inventoryItems, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &InvoiceEntryDialog::saved, this, [this] { load(); });
+    connect(dialog, &InvoiceEntryDialog::submitted, this,
+            [this, dialog](const Invoice& invoice, const QList<InvoiceItem>& items) {
+                saveInvoice(dialog, invoice, items);
+            });
     dialog->open();
+}
+
+QCoro::Task<> InvoicesScreen::saveInvoice(QPointer<InvoiceEntryDialog> dialog, Invoice invoice,
+                                          QList<InvoiceItem> items)
+{
+    QPointer<InvoicesScreen> self(this);
+    const bool stored = co_await runDialogWrite(this, dialog, QFuture<void>(DbHelper::insertInvoice(invoice, items)),
+                                                u"저장하지 못했습니다."_s);
+    // Also when the dialog was cancelled while the write ran: the stored invoice must show.
+    if (stored && self)
+        load();
 }

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QPointer>
 
+class InvoiceEntryDialog;
 class IssueDialog;
 class QLabel;
 class SegmentedButtons;
@@ -32,6 +33,7 @@ private:
     void showIssueDialog(const Invoice& invoice);
     QCoro::Task<> issue(QPointer<IssueDialog> dialog, qint64 id, QString issueType, QString approvalNo);
     QCoro::Task<> confirmAndDelete(qint64 id);
+    QCoro::Task<> saveInvoice(QPointer<InvoiceEntryDialog> dialog, Invoice invoice, QList<InvoiceItem> items);
 
     QList<Partner> m_partners;
     QList<InventoryItem> m_inventoryItems;

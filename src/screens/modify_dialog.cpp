@@ -10,8 +10,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-const QStringList ModifyDialog::reasons = {u"착오에 의한 이중발급"_s, u"환입"_s, u"계약의 해제"_s,
-                                           u"공급가액의 변동"_s, u"기재사항의 착오·정정"_s, u"내국신용장 사후 개설"_s};
+const QStringList ModifyDialog::reasons = {u"착오에 의한 이중발급"_s, u"환입"_s,
+                                           u"계약의 해제"_s,          u"공급가액의 변동"_s,
+                                           u"기재사항의 착오·정정"_s, u"내국신용장 사후 개설"_s};
 
 ModifyDialog::ModifyDialog(QWidget* parent) : QDialog(parent)
 {
@@ -34,17 +35,13 @@ ModifyDialog::ModifyDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_reason);
 
     const auto buttons = DialogParts::addButtons(layout, this, u"수정발행"_s, u"modifyButton"_s);
-    m_modify = buttons.confirm;
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_modify, &QPushButton::clicked, this, [this] { emit modifyRequested(reason()); });
+    // The screen stores the modification and keeps the dialog busy meanwhile, so a second press cannot make a
+    // second copy.
+    connect(buttons.confirm, &QPushButton::clicked, this, [this] { emit modifyRequested(reason()); });
 }
 
 QString ModifyDialog::reason() const
 {
     return m_reason->currentText();
-}
-
-void ModifyDialog::setBusy(bool busy)
-{
-    m_modify->setEnabled(!busy);
 }

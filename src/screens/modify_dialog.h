@@ -3,7 +3,6 @@
 #include <QDialog>
 
 class QComboBox;
-class QPushButton;
 
 // Asks for the reason of a modified (negative) tax invoice.
 class ModifyDialog : public QDialog {
@@ -13,13 +12,10 @@ public:
 
     explicit ModifyDialog(QWidget* parent = nullptr);
     QString reason() const;
-    // While the modification is being stored, a second press would create a second copy.
-    void setBusy(bool busy);
 
 signals:
     void modifyRequested(const QString& reason);
 
 private:
     QComboBox* m_reason;
-    QPushButton* m_modify;
 };

@@ -1,15 +1,10 @@
 #include "screens/partner_form_dialog.h"
 
-#include "core/errors.h"
-#include "db/db_helper.h"
 #include "widgets/dialog_parts.h"
-#include "widgets/snackbar.h"
 
-#include <QCoroFuture>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -62,7 +57,11 @@ PartnerFormDialog::PartnerFormDialog(std::optional<Partner> editing, QWidget* pa
     const auto buttons = DialogParts::addButtons(layout, this, u"저장"_s, u"saveButton"_s);
     m_save = buttons.confirm;
     connect(buttons.cancel, &QPushButton::clicked, this, &FormDialog::cancel);
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_save, &QPushButton::clicked, this, &PartnerFormDialog::submit);
+    setEnterOrder([this] {
+        return QList<QWidget*>{m_name.edit,    m_businessNo.edit, m_repName.edit, m_phone.edit,
+                               m_address.edit, m_email.edit,      m_fax.edit};
+    });
 }
 
 PartnerFormDialog::Field PartnerFormDialog::field(const QString& label, const QString& objectName, bool required,
@@ -118,27 +117,8 @@ bool PartnerFormDialog::validate()
     return valid;
 }
 
-QCoro::Task<> PartnerFormDialog::save()
+void PartnerFormDialog::submit()
 {
-    if (!validate())
-        co_return;
-    QPointer<PartnerFormDialog> self(this);
-    const Partner partner = buildPartner();
-    m_save->setEnabled(false);
-    try {
-        if (partner.id)
-            co_await DbHelper::updatePartner(partner);
-        else
-            co_await DbHelper::insertPartner(partner);
-        if (!self)
-            co_return;
-        done(QDialog::Accepted);
-        emit saved();
-    } catch (const AppError& e) {
-        // What the user typed stays in the open dialog.
-        if (self)
-            Snackbar::showFailure(this, u"저장하지 못했습니다: "_s + e.message());
-    }
-    if (self)
-        m_save->setEnabled(true);
+    if (validate())
+        emit submitted(buildPartner());
 }

@@ -3,14 +3,13 @@
 #include "core/models.h"
 #include "widgets/confirm_dialog.h"
 
-#include <QCoroTask>
 #include <optional>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Registers a new partner or edits one; stores it on "저장" and closes only by its own buttons.
+// Collects a new partner or the changes to one; closes only by its own buttons. Enter moves to the next input.
 class PartnerFormDialog : public FormDialog {
     Q_OBJECT
 public:
@@ -24,8 +23,8 @@ public:
     bool validate();
 
 signals:
-    // The partner was stored; the dialog has closed.
-    void saved();
+    // "저장" with valid input: the screen stores the partner and closes the dialog (see runDialogWrite).
+    void submitted(const Partner& partner);
 
 private:
     struct Field {
@@ -35,7 +34,7 @@ private:
     };
 
     Field field(const QString& label, const QString& objectName, bool required = false, const QString& hint = {});
-    QCoro::Task<> save();
+    void submit();
 
     std::optional<Partner> m_editing;
     Field m_name, m_businessNo, m_repName, m_phone, m_address, m_email, m_fax;

@@ -9,6 +9,7 @@
 #include "widgets/card.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/data_table.h"
+#include "widgets/dialog_write.h"
 #include "widgets/screen_header.h"
 #include "widgets/snackbar.h"
 
@@ -73,7 +74,8 @@ PartnerFormDialog* PartnersScreen::showForm(std::optional<Partner> partner)
 {
     auto* dialog = new PartnerFormDialog(std::move(partner), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &PartnerFormDialog::saved, this, [this] { load(); });
+    connect(dialog, &PartnerFormDialog::submitted, this,
+            [this, dialog](const Partner& partner) { savePartner(dialog, partner); });
     dialog->open();
     return dialog;
 }
@@ -88,7 +90,7 @@ QCoro::Task<> PartnersScreen::confirmAndDelete(Partner partner)
         co_await DbHelper::deletePartner(*partner.id);
     } catch (const AppError& e) {
         if (self)
-            Snackbar::showFailure(this, u"삭제하지 못했습니다: "_s + e.message());
+            Snackbar::showFailure(this, u"삭제하지 못했습니다. "_s + e.displayText());
         co_return;
     }
     if (self)
@@ -98,4 +100,15 @@ QCoro::Task<> PartnersScreen::confirmAndDelete(Partner partner)
 const QList<Partner>& PartnersScreen::partners() const
 {
     return m_model->partners();
+}
+
+QCoro::Task<> PartnersScreen::savePartner(QPointer<PartnerFormDialog> dialog, Partner partner)
+{
+    QPointer<PartnersScreen> self(this);
+    const QFuture<void> write =
+        partner.id ? DbHelper::updatePartner(partner) : QFuture<void>(DbHelper::insertPartner(partner));
+    const bool stored = co_await runDialogWrite(this, dialog, write, u"저장하지 못했습니다."_s);
+    // Also when the dialog was cancelled while the write ran: the list must show the stored partner.
+    if (stored && self)
+        load();
 }

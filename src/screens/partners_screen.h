@@ -3,6 +3,7 @@
 #include "core/models.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -31,6 +32,7 @@ signals:
 private:
     void onAction(int row, int action);
     QCoro::Task<> confirmAndDelete(Partner partner);
+    QCoro::Task<> savePartner(QPointer<PartnerFormDialog> dialog, Partner partner);
 
     PartnerTableModel* m_model;
     DataTable* m_table;

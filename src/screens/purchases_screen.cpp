@@ -5,6 +5,7 @@
 #include "db/db_helper.h"
 #include "screens/first_load.h"
 #include "screens/invoice_entry_dialog.h"
+#include "widgets/dialog_write.h"
 #include "widgets/screen_header.h"
 #include "widgets/snackbar.h"
 #include "widgets/theme.h"
@@ -57,7 +58,7 @@ QCoro::Task<> PurchasesScreen::classify(qint64 id, QString issueType)
         co_await DbHelper::classifyPurchase(id, issueType);
     } catch (const AppError& e) {
         if (self)
-            Snackbar::showFailure(this, u"분류하지 못했습니다: "_s + e.message());
+            Snackbar::showFailure(this, u"분류하지 못했습니다. "_s + e.displayText());
         co_return;
     }
     if (self)
@@ -72,6 +73,20 @@ QCoro::Task<> PurchasesScreen::showCreateDialog()
         co_return;
     auto* dialog = new InvoiceEntryDialog(u"매입"_s, InvoiceEntryDialog::Variant::Purchase, m_partners, {}, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &InvoiceEntryDialog::saved, this, [this] { load(); });
+    connect(dialog, &InvoiceEntryDialog::submitted, this,
+            [this, dialog](const Invoice& invoice, const QList<InvoiceItem>& items) {
+                saveInvoice(dialog, invoice, items);
+            });
     dialog->open();
+}
+
+QCoro::Task<> PurchasesScreen::saveInvoice(QPointer<InvoiceEntryDialog> dialog, Invoice invoice,
+                                           QList<InvoiceItem> items)
+{
+    QPointer<PurchasesScreen> self(this);
+    const bool stored = co_await runDialogWrite(this, dialog, QFuture<void>(DbHelper::insertInvoice(invoice, items)),
+                                                u"저장하지 못했습니다."_s);
+    // Also when the dialog was cancelled while the write ran: the stored invoice must show.
+    if (stored && self)
+        load();
 }

@@ -2,6 +2,10 @@
 
 #include "screens/invoice_inquiry_screen.h"
 
+#include <QPointer>
+
+class InvoiceEntryDialog;
+
 // "매입조회": the purchase invoices of a period, classified as held electronically or on paper,
 // with the purchase entry dialog.
 class PurchasesScreen : public InvoiceInquiryScreen {
@@ -19,6 +23,7 @@ protected:
 
 private:
     QCoro::Task<> classify(qint64 id, QString issueType);
+    QCoro::Task<> saveInvoice(QPointer<InvoiceEntryDialog> dialog, Invoice invoice, QList<InvoiceItem> items);
 
     QList<Partner> m_partners;
 };

@@ -5,6 +5,7 @@
 #include "db/db_helper.h"
 #include "screens/first_load.h"
 #include "screens/modify_dialog.h"
+#include "widgets/dialog_write.h"
 #include "widgets/snackbar.h"
 #include "widgets/theme.h"
 
@@ -38,21 +39,9 @@ void SalesScreen::showModifyDialog(const Invoice& invoice)
 QCoro::Task<> SalesScreen::modify(QPointer<ModifyDialog> dialog, Invoice invoice, QString reason)
 {
     QPointer<SalesScreen> self(this);
-    if (dialog)
-        dialog->setBusy(true);
-    try {
-        co_await DbHelper::modifyIssue(invoice, reason);
-    } catch (const AppError& e) {
-        // The dialog stays open so the user can try again or cancel.
-        if (dialog)
-            dialog->setBusy(false);
-        if (self)
-            Snackbar::showFailure(this, u"수정발행하지 못했습니다: "_s + e.message());
-        co_return;
-    }
-    if (dialog)
-        dialog->close();
-    if (!self)
+    const bool modified =
+        co_await runDialogWrite(this, dialog, DbHelper::modifyIssue(invoice, reason), u"수정발행하지 못했습니다."_s);
+    if (!modified || !self)
         co_return;
     Snackbar::showSuccess(this, u"수정세금계산서가 발행탭에 생성되었습니다. (사유: "_s + reason + u")"_s);
     load();

@@ -1,6 +1,7 @@
 #include "screens/summary_screen.h"
 
 #include "core/errors.h"
+#include "core/invoice_math.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "screens/first_load.h"
@@ -30,22 +31,6 @@ const QList<SummaryScreen::Period> SummaryScreen::periods = {
 };
 
 namespace {
-struct SummaryTotals {
-    qint64 count = 0, supply = 0, tax = 0, grand = 0;
-
-    static SummaryTotals of(const QList<SummaryRow>& rows)
-    {
-        SummaryTotals t;
-        for (const SummaryRow& r : rows) {
-            t.count += r.cnt;
-            t.supply += r.supply_total;
-            t.tax += r.tax_total;
-            t.grand += r.grand_total;
-        }
-        return t;
-    }
-};
-
 // A labelled drop-down of the filter line.
 QComboBox* addChoice(QLayout* row, const QString& label, const QStringList& options, const QString& current, int width,
                      const QString& objectName)
@@ -209,14 +194,9 @@ void SummaryScreen::renderChoices()
 void SummaryScreen::renderRows()
 {
     const QList<SummaryRow> rows = m_rows;
-    const SummaryTotals totals = SummaryTotals::of(rows);
     // With rows, one more line carries the totals; without, the table shows its placeholder.
-    SummaryRow totalsRow;
-    totalsRow.cnt = totals.count;
-    totalsRow.supply_total = totals.supply;
-    totalsRow.tax_total = totals.tax;
-    totalsRow.grand_total = totals.grand;
-    m_model->setRows(rows, totalsRow);
+    m_model->setRows(rows);
+    const SummaryTableModel::Totals& totals = m_model->totals();
 
     m_cards->clear();
     m_cards->setVisible(!rows.isEmpty());
@@ -224,7 +204,7 @@ void SummaryScreen::renderRows()
         return;
     const QColor black = Theme::color(Theme::Role::Black);
     m_cards->addCard(u"총 건수"_s, QString::number(totals.count) + u"건"_s, black, 15);
-    m_cards->addCard(u"공급가액 합계"_s, fmtNum(totals.supply), black, 15);
-    m_cards->addCard(u"세액 합계"_s, fmtNum(totals.tax), black, 15);
-    m_cards->addCard(u"합계금액"_s, fmtNum(totals.grand), Theme::color(Theme::Role::Primary), 15);
+    m_cards->addCard(u"공급가액 합계"_s, fmtSum(totals.supply), black, 15);
+    m_cards->addCard(u"세액 합계"_s, fmtSum(totals.tax), black, 15);
+    m_cards->addCard(u"합계금액"_s, fmtSum(totals.grand), Theme::color(Theme::Role::Primary), 15);
 }

@@ -1,5 +1,6 @@
 #include "screens/summary_table_model.h"
 
+#include "core/invoice_math.h"
 #include "core/utils.h"
 #include "widgets/theme.h"
 
@@ -10,11 +11,24 @@ SummaryTableModel::SummaryTableModel(QObject* parent) : DataTableModel(parent)
     setPlaceholder(u"조회된 내역이 없습니다."_s);
 }
 
-void SummaryTableModel::setRows(QList<SummaryRow> rows, const SummaryRow& totals)
+SummaryTableModel::Totals SummaryTableModel::Totals::of(const QList<SummaryRow>& rows)
+{
+    qint64 count = 0;
+    InvoiceMath::AmountSum supply, tax, grand;
+    for (const SummaryRow& r : rows) {
+        count += r.cnt;
+        supply += r.supply_total;
+        tax += r.tax_total;
+        grand += r.grand_total;
+    }
+    return {count, supply.value(), tax.value(), grand.value()};
+}
+
+void SummaryTableModel::setRows(QList<SummaryRow> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
-    m_totals = totals;
+    m_totals = Totals::of(m_rows);
     endResetModel();
 }
 
@@ -26,7 +40,25 @@ int SummaryTableModel::columnCount(const QModelIndex& parent) const
 QVariant SummaryTableModel::recordData(int row, int column, int role) const
 {
     const bool totals = isTotalsRow(row);
-    const SummaryRow& r = totals ? m_totals : m_rows.at(row);
+    if (totals && (role == Qt::DisplayRole || role == RawValueRole)) {
+        switch (column) {
+        case Name:
+            return role == Qt::DisplayRole ? QVariant(u"합계"_s) : QVariant();
+        case Count:
+            return role == Qt::DisplayRole ? QVariant(QString::number(m_totals.count)) : QVariant(m_totals.count);
+        case Supply:
+        case Tax:
+        case Grand: {
+            const auto& sum = column == Supply ? m_totals.supply : column == Tax ? m_totals.tax : m_totals.grand;
+            if (role == Qt::DisplayRole)
+                return fmtSum(sum);
+            return sum ? QVariant(*sum) : QVariant();
+        }
+        default:
+            return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+        }
+    }
+    const SummaryRow& r = totals ? SummaryRow{} : m_rows.at(row);
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {

@@ -9,10 +9,18 @@ class SummaryTableModel : public DataTableModel {
 public:
     enum Column { Name, BusinessNo, Count, Supply, Tax, Grand, ColumnCount };
 
+    // The sums of the last line; a sum that does not fit in 64 bits is none and never wraps.
+    struct Totals {
+        qint64 count = 0; // a number of invoices, far from any limit
+        std::optional<qint64> supply, tax, grand;
+        static Totals of(const QList<SummaryRow>& rows);
+    };
+
     explicit SummaryTableModel(QObject* parent = nullptr);
 
-    // totals: the sums shown in the last line (its name and business number are not used).
-    void setRows(QList<SummaryRow> rows, const SummaryRow& totals);
+    // The partners' lines, followed by a line of their totals when there are any.
+    void setRows(QList<SummaryRow> rows);
+    const Totals& totals() const { return m_totals; }
     const QList<SummaryRow>& rows() const { return m_rows; }
     bool isTotalsRow(int row) const { return !m_rows.isEmpty() && row == m_rows.size(); }
 
@@ -28,5 +36,5 @@ protected:
 
 private:
     QList<SummaryRow> m_rows;
-    SummaryRow m_totals;
+    Totals m_totals;
 };

@@ -4,6 +4,7 @@
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -79,6 +80,34 @@ void FormDialog::reject()
 {
     if (m_cancelling)
         QDialog::reject();
+}
+
+void FormDialog::setEnterOrder(std::function<QList<QWidget*>()> inputs, std::function<void()> afterLast)
+{
+    m_enterOrder = std::move(inputs);
+    m_afterLast = std::move(afterLast);
+}
+
+void FormDialog::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QWidget* focus = focusWidget();
+    if (enter && m_enterOrder && focus && event->modifiers() == Qt::NoModifier) {
+        // Inputs pass Enter on unhandled; a drop-down's field counts as the drop-down.
+        const QList<QWidget*> inputs = m_enterOrder();
+        for (qsizetype i = 0; i < inputs.size(); ++i) {
+            QWidget* input = inputs.at(i);
+            if (input != focus && !input->isAncestorOf(focus))
+                continue;
+            if (i + 1 < inputs.size())
+                inputs.at(i + 1)->setFocus(Qt::TabFocusReason);
+            else if (m_afterLast)
+                m_afterLast();
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 #include "confirm_dialog.moc"

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
+#include <functional>
 
 // Asks with "취소" and "삭제" (red); true only when "삭제" was pressed (false on 취소, Esc, closing, or the parent
 // being destroyed meanwhile). Shown window-modally with open(); the caller resumes when the dialog finishes, so a
@@ -20,6 +21,15 @@ public:
     void cancel();
     void reject() override;
 
+    // Enter in one of these inputs moves the focus to the next; in the last one afterLast runs (for example to add
+    // a line). The list is asked at every press, so it may change while the dialog is open.
+    void setEnterOrder(std::function<QList<QWidget*>()> inputs, std::function<void()> afterLast = {});
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     bool m_cancelling = false;
+    std::function<QList<QWidget*>()> m_enterOrder;
+    std::function<void()> m_afterLast;
 };

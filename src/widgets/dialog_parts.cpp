@@ -68,4 +68,38 @@ Buttons addButtons(QVBoxLayout* layout, QWidget* parent, const QString& confirmT
     return buttons;
 }
 
+namespace {
+const char* const busyDisabled = "busyDisabled";
+
+void setBusyBelow(QWidget* parent, QWidget* cancel, bool busy)
+{
+    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child == cancel || child->isWindow())
+            continue;
+        if (cancel && child->isAncestorOf(cancel)) {
+            setBusyBelow(child, cancel, busy);
+        } else if (busy && child->isEnabled()) {
+            child->setProperty(busyDisabled, true);
+            child->setEnabled(false);
+        } else if (!busy && child->property(busyDisabled).toBool()) {
+            child->setProperty(busyDisabled, {});
+            child->setEnabled(true);
+        }
+    }
+}
+} // namespace
+
+void setBusy(QDialog* dialog, bool busy)
+{
+    if (isBusy(dialog) == busy)
+        return;
+    setBusyBelow(dialog, dialog->findChild<QPushButton*>(u"cancelButton"_s), busy);
+    dialog->setProperty("busy", busy);
+}
+
+bool isBusy(const QDialog* dialog)
+{
+    return dialog->property("busy").toBool();
+}
+
 } // namespace DialogParts

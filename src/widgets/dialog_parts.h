@@ -27,4 +27,9 @@ struct Buttons {
 // in an input presses nothing. confirmKind is a button kind of the theme ("filled", "danger").
 Buttons addButtons(QVBoxLayout* layout, QWidget* parent, const QString& confirmText, const QString& confirmName,
                    const QString& confirmKind = QStringLiteral("filled"));
+
+// A dialog whose write is running: every input and the confirming button are disabled, "취소" stays usable.
+// Undone by setBusy(dialog, false), which enables only what it disabled.
+void setBusy(QDialog* dialog, bool busy);
+bool isBusy(const QDialog* dialog);
 } // namespace DialogParts

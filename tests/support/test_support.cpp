@@ -59,6 +59,25 @@ void allowWrites()
     execSql(u"DROP TRIGGER IF EXISTS fail_write"_s);
 }
 
+WorkerGate::WorkerGate() : m_open(std::make_shared<QSemaphore>())
+{
+    auto open = m_open;
+    (void)DbWorker::runOnWorker([open] { open->acquire(); });
+}
+
+WorkerGate::~WorkerGate()
+{
+    release();
+}
+
+void WorkerGate::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    m_open->release();
+}
+
 QString yesterday()
 {
     return fmtDate(QDate::currentDate().addDays(-1));

@@ -14,6 +14,9 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <QSemaphore>
+
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -60,6 +63,21 @@ qint64 countRows(const QString& table);
 // for checking that a failed write leaves nothing behind; allowWrites() lifts it and is harmless otherwise.
 void refuseWrites(const QString& event);
 void allowWrites();
+
+// Holds the database worker busy from construction until release() (or destruction), so every request made
+// meanwhile waits in the queue: a slow worker without any timing.
+class WorkerGate {
+public:
+    WorkerGate();
+    ~WorkerGate();
+    WorkerGate(const WorkerGate&) = delete;
+    WorkerGate& operator=(const WorkerGate&) = delete;
+    void release();
+
+private:
+    std::shared_ptr<QSemaphore> m_open;
+    bool m_released = false;
+};
 
 QString yesterday();
 
