@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QDir>
+#include <QImage>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -259,6 +260,49 @@ private slots:
                      .text.isEmpty());
     }
 
+    // The seal and logo of the profile are drawn on the page; without them the page has no image at all.
+    void companyImagesArePrinted_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("withImages");
+        QTest::addColumn<int>("images");
+        QTest::newRow("quotation: logo and seal") << u"견적서"_s << true << 2;
+        QTest::newRow("receipt: seal on both marks of both copies") << u"입금표"_s << true << 4;
+        QTest::newRow("no images") << u"견적서"_s << false << 0;
+        QTest::newRow("receipt without images") << u"입금표"_s << false << 0;
+    }
+
+    void companyImagesArePrinted()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, withImages);
+        QFETCH(int, images);
+        CompanyInfo c = company();
+        if (withImages) {
+            QImage logo(120, 40, QImage::Format_ARGB32);
+            logo.fill(Qt::blue);
+            QImage seal(60, 60, QImage::Format_ARGB32);
+            seal.fill(Qt::transparent);
+            c.logo_path = m_images.filePath(u"logo.png"_s);
+            c.seal_path = m_images.filePath(u"seal.png"_s);
+            QVERIFY(logo.save(c.logo_path));
+            QVERIFY(seal.save(c.seal_path));
+        }
+        QTemporaryFile file(QDir::tempPath() + u"/quorvan-XXXXXX.pdf"_s);
+        QVERIFY(file.open());
+        file.write(PdfService::renderPdf(c, document(type), {item(u"노트북"_s, 1, 1000)}));
+        file.close();
+        QProcess p;
+        p.start(u"pdfimages"_s, {u"-list"_s, file.fileName()});
+        QVERIFY(p.waitForFinished(30000));
+        // One "image" line per image drawn (a transparent one adds an "smask" line of its own).
+        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        const auto drawn = std::count_if(lines.cbegin(), lines.cend(), [](const QString& line) {
+            return line.simplified().section(u' ', 2, 2) == u"image"_s;
+        });
+        QCOMPARE(int(drawn), images);
+    }
+
     // Printing writes the file first, then asks the system's print dialog; cancelling prints nothing.
     void printOpensTheDialogAfterWritingTheFile()
     {
@@ -285,6 +329,7 @@ private slots:
 
 private:
     TestSupport::FreshDocumentsDir m_docs;
+    QTemporaryDir m_images;
 };
 
 QTEST_MAIN(TestPdfService)

@@ -2,6 +2,7 @@
 
 #include "app/menu.h"
 #include "screens/company_screen.h"
+#include "screens/documents_screen.h"
 #include "screens/invoices_screen.h"
 #include "screens/partners_screen.h"
 #include "screens/placeholder_screen.h"
@@ -35,7 +36,7 @@ ScreenChoice chooseScreen(int topIdx, int sideIdx, const ScreenKeys& keys)
         return {position, [] { return new SummaryScreen; }};
     if (group == 1) {
         const QString docType = Menu::documentTypes().at(item);
-        return {u"docs_%1_%2"_s.arg(docType).arg(keys.docsKey), [=] { return placeholder(group, item); }};
+        return {u"docs_%1_%2"_s.arg(docType).arg(keys.docsKey), [=] { return new DocumentsScreen(docType); }};
     }
     if (group == 3)
         return {u"partners_%1"_s.arg(keys.partnersKey), [] { return new PartnersScreen; }};

@@ -78,9 +78,9 @@ DocumentDetailDialog::DocumentDetailDialog(const Document& d, const QList<Docume
     auto* fields = new QWidget(this);
     auto* flow = new FlowLayout(fields, 10);
     QList<std::pair<QString, QString>> values{{u"날짜"_s, d.doc_date}, {u"거래처"_s, d.customer_name}};
-    for (const auto& [caption, value] : {std::pair{u"사업자번호"_s, d.customer_biz_no},
-                                         std::pair{u"연락처"_s, d.customer_contact},
-                                         std::pair{u"주소"_s, d.customer_address}}) {
+    for (const auto& [caption, value] :
+         {std::pair{u"사업자번호"_s, d.customer_biz_no}, std::pair{u"연락처"_s, d.customer_contact},
+          std::pair{u"주소"_s, d.customer_address}}) {
         if (!value.isEmpty())
             values.append({caption, value});
     }

@@ -255,7 +255,12 @@ void DataTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         const QList<QRect> rects = actionRects(option, index);
         for (int i = 0; i < actions.size(); ++i) {
             const CellAction& a = actions.at(i);
-            painter->setPen(a.color.isValid() ? a.color : Theme::color(Theme::Role::Primary));
+            QColor pen = a.color.isValid() ? a.color : Theme::color(Theme::Role::Primary);
+            if (!a.enabled) {
+                pen = Theme::color(Theme::Role::Secondary);
+                pen.setAlphaF(0.45);
+            }
+            painter->setPen(pen);
             painter->drawText(rects.at(i), Qt::AlignCenter, a.text);
         }
     }
@@ -291,14 +296,17 @@ bool DataTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, co
         if (rects.at(i).contains(mouse->position().toPoint()))
             hit = i;
     }
+    const bool live = hit >= 0 && actions.at(hit).enabled;
     if (event->type() == QEvent::MouseMove) {
         if (auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
-            view->viewport()->setCursor(hit >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            view->viewport()->setCursor(live ? Qt::PointingHandCursor : Qt::ArrowCursor);
         return false;
     }
     if (hit < 0 || mouse->button() != Qt::LeftButton)
         return false;
-    emit actionTriggered(index, actions.at(hit).id);
+    // A click on a disabled button is swallowed: it must not fall through to the row.
+    if (live)
+        emit actionTriggered(index, actions.at(hit).id);
     return true;
 }
 
@@ -307,6 +315,15 @@ bool DataTableDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, co
 {
     if (event->type() != QEvent::ToolTip || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QList<CellAction> actions = actionsOf(index);
+    const QList<QRect> rects = actionRects(option, index);
+    for (int i = 0; i < rects.size(); ++i) {
+        if (rects.at(i).contains(event->pos()) && !actions.at(i).tooltip.isEmpty()) {
+            QToolTip::showText(event->globalPos(), actions.at(i).tooltip, view->viewport(),
+                               QRect(view->viewport()->mapToGlobal(rects.at(i).topLeft()), rects.at(i).size()));
+            return true;
+        }
+    }
     if (!isElided(option, index)) {
         QToolTip::hideText();
         event->ignore();
@@ -481,7 +498,7 @@ QPoint DataTable::actionCenter(int row, int column, int action) const
     const QList<CellAction> actions = actionsOf(index);
     const QList<QRect> rects = DataTableDelegate::actionRects(optionFor(index), index);
     for (int i = 0; i < actions.size(); ++i) {
-        if (actions.at(i).id == action)
+        if (actions.at(i).id == action && actions.at(i).enabled)
             return rects.at(i).center();
     }
     return {-1, -1};
@@ -500,7 +517,7 @@ void DataTable::runFirst(int row, bool destructive)
     const QList<CellAction> actions = rowActions(row);
     QList<CellAction> matching;
     for (const CellAction& a : actions) {
-        if (a.destructive == destructive)
+        if (a.destructive == destructive && a.enabled)
             matching.append(a);
     }
     if (matching.size() == 1) {
@@ -545,6 +562,8 @@ void DataTable::contextMenuEvent(QContextMenuEvent* event)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const CellAction& a : actions) {
         QAction* item = menu->addAction(a.text);
+        item->setEnabled(a.enabled);
+        item->setToolTip(a.tooltip);
         connect(item, &QAction::triggered, this, [this, row, id = a.id] { emit actionTriggered(row, id); });
     }
     const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->pos() : visualRect(index).center();

@@ -31,6 +31,8 @@ struct CellAction {
     QString text;
     QColor color;
     bool destructive = false; // run by the Delete key
+    bool enabled = true;      // a disabled button is drawn faded and does nothing
+    QString tooltip;          // shown when the pointer rests on the button
 };
 Q_DECLARE_METATYPE(CellAction)
 
@@ -110,7 +112,7 @@ public:
 
     // The actions of a row, as the model offers them.
     QList<CellAction> rowActions(int row) const;
-    // Screen position of an action button, for tests that click like a user; (-1, -1) when not shown.
+    // Screen position of an action button, for tests that click like a user; (-1, -1) when not shown or disabled.
     QPoint actionCenter(int row, int column, int action) const;
     // Whether the text of a cell is cut short at the current widths.
     bool isElided(int row, int column) const;

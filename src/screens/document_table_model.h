@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/models.h"
+#include "widgets/data_table.h"
+
+// The rows of a documents list (one document type).
+class DocumentTableModel : public DataTableModel {
+    Q_OBJECT
+public:
+    enum Column { DocNo, Date, Customer, Supply, Tax, Total, Status, Actions, ColumnCount };
+    enum Action { Detail, Issue, Print, Delete };
+
+    explicit DocumentTableModel(QObject* parent = nullptr);
+
+    void setDocuments(QList<Document> documents);
+    const QList<Document>& documents() const { return m_documents; }
+    // The document of a row; nullptr for the placeholder row or a row out of range.
+    const Document* documentAt(int row) const;
+
+    int recordCount() const override { return int(m_documents.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override;
+
+protected:
+    QVariant recordData(int row, int column, int role) const override;
+    QString heading(int column) const override;
+    Qt::Alignment alignment(int column) const override;
+    int stretch(int column) const override;
+    bool elides(int column) const override;
+
+private:
+    QList<Document> m_documents;
+};
