@@ -157,30 +157,8 @@ private slots:
         clickButton(&dialog, u"saveButton"_s);
         QCOMPARE(requested.count(), accepted ? 1 : 0);
         QCOMPARE(dialog.findChild<QLabel*>(u"customerNameErrorLabel"_s)->isVisible(), !accepted);
-        QCOMPARE(dialog.isSaving(), accepted);
         if (accepted)
             QCOMPARE(dialog.buildDocument().customer_name, stored);
-    }
-
-    void failedSaveKeepsTheInputAndWorksAgain()
-    {
-        DocumentFormDialog dialog(u"견적서"_s, std::nullopt);
-        dialog.show();
-        QSignalSpy requested(&dialog, &DocumentFormDialog::saveRequested);
-        dialog.customerField()->setText(u"네오"_s);
-        setLine(dialog, 0, u"2"_s, u"100"_s);
-        clickButton(&dialog, u"saveButton"_s);
-        QCOMPARE(requested.count(), 1);
-        // A second press while saving starts nothing.
-        clickButton(&dialog, u"saveButton"_s);
-        QCOMPARE(requested.count(), 1);
-        dialog.saveFailed(u"disk I/O error"_s);
-        QVERIFY(!dialog.isSaving());
-        QVERIFY(dialog.findChild<QPushButton*>(u"saveButton"_s)->isEnabled());
-        QCOMPARE(dialog.customerField()->text(), u"네오"_s);
-        QCOMPARE(labelText(dialog, u"supplyLabel0"_s), u"200"_s);
-        clickButton(&dialog, u"saveButton"_s);
-        QCOMPARE(requested.count(), 2);
     }
 
     void amountsThatDoNotFitAreRefused()

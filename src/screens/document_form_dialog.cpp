@@ -451,27 +451,18 @@ QList<DocumentItem> DocumentFormDialog::buildItems() const
 
 void DocumentFormDialog::trySave()
 {
-    if (m_saving || !validate())
+    if (isSaving() || !validate())
         return;
     if (!totals().fits) {
         Snackbar::showFailure(this, u"금액이 너무 커서 저장할 수 없습니다. 수량과 단가를 확인하세요."_s);
         return;
     }
-    setSaving(true);
     emit saveRequested();
 }
 
-void DocumentFormDialog::setSaving(bool saving)
+bool DocumentFormDialog::isSaving() const
 {
-    m_saving = saving;
-    m_save->setEnabled(!saving);
-    m_save->setText(saving ? u"저장 중..."_s : u"저장"_s);
-}
-
-void DocumentFormDialog::saveFailed(const QString& message)
-{
-    setSaving(false);
-    Snackbar::showFailure(this, u"저장하지 못했습니다: "_s + message);
+    return DialogParts::isBusy(this);
 }
 
 QCoro::Task<> DocumentFormDialog::loadSuggestions()

@@ -16,8 +16,7 @@ class SuggestionField;
 class Switch;
 
 // Writes a new business document of one type: customer, date, item lines and totals. The dialog only collects
-// and checks the input; the screen that opened it stores the document on saveRequested, closes the dialog with
-// accept() when the store succeeded, or calls saveFailed() so the user can try again with everything kept.
+// and checks the input; the screen that opened it stores the document on saveRequested through runDialogWrite.
 class DocumentFormDialog : public FormDialog {
     Q_OBJECT
 public:
@@ -49,13 +48,11 @@ public:
     Document buildDocument() const;
     QList<DocumentItem> buildItems() const;
 
-    bool isSaving() const { return m_saving; }
-    void setSaving(bool saving);
-    // The store failed: the save button works again and every typed value stays.
-    void saveFailed(const QString& message);
+    // The screen's store is running (the dialog is busy).
+    bool isSaving() const;
 
 signals:
-    // "저장" with a valid form; the dialog now shows that it is saving.
+    // "저장" with a valid form whose amounts fit.
     void saveRequested();
 
 protected:
@@ -88,7 +85,6 @@ private:
     std::optional<CompanyInfo> m_company;
     QList<Partner> m_partners;
     QList<InventoryItem> m_inventory;
-    bool m_saving = false;
 
     QWidget* m_supplierBox = nullptr;
     SuggestionField* m_customerName = nullptr;

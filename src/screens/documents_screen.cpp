@@ -10,6 +10,7 @@
 #include "widgets/card.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/data_table.h"
+#include "widgets/dialog_write.h"
 #include "widgets/screen_header.h"
 #include "widgets/snackbar.h"
 
@@ -157,20 +158,9 @@ QCoro::Task<> DocumentsScreen::store(QPointer<DocumentFormDialog> dialog)
     if (!dialog)
         co_return;
     QPointer<DocumentsScreen> self(this);
-    const Document document = dialog->buildDocument();
-    const QList<DocumentItem> items = dialog->buildItems();
-    try {
-        co_await DbHelper::insertNumberedDocument(document, items);
-    } catch (const AppError& e) {
-        if (dialog)
-            dialog->saveFailed(e.message());
-        else if (self)
-            Snackbar::showFailure(this, u"저장하지 못했습니다: "_s + e.message());
-        co_return;
-    }
-    if (dialog)
-        dialog->accept();
-    if (self)
+    const QFuture<void> write(DbHelper::insertNumberedDocument(dialog->buildDocument(), dialog->buildItems()));
+    const bool stored = co_await runDialogWrite(this, dialog, write, u"저장하지 못했습니다."_s);
+    if (stored && self)
         load();
 }
 
