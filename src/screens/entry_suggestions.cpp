@@ -1,5 +1,6 @@
 #include "screens/entry_suggestions.h"
 
+#include "core/matching.h"
 #include "core/utils.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -18,10 +19,9 @@ QString joinedNonEmpty(const QStringList& parts, const QString& separator)
 
 QList<Suggestion> EntrySuggestions::inventory(const QList<InventoryItem>& items, const QString& text)
 {
-    const QString needle = text.toLower();
     QList<Suggestion> out;
     for (const InventoryItem& item : items) {
-        if (!needle.isEmpty() && !item.name.toLower().contains(needle) && !item.code.toLower().contains(needle))
+        if (!Matching::inventoryItemMatches(item, text))
             continue;
         Suggestion s;
         s.title = item.name;
@@ -36,10 +36,9 @@ QList<Suggestion> EntrySuggestions::inventory(const QList<InventoryItem>& items,
 
 QList<Suggestion> EntrySuggestions::partners(const QList<Partner>& partners, const QString& text)
 {
-    const QString needle = text.toLower();
     QList<Suggestion> out;
     for (const Partner& p : partners) {
-        if (!needle.isEmpty() && !p.name.toLower().contains(needle) && !p.business_no.contains(needle))
+        if (!Matching::partnerMatches(p, text))
             continue;
         Suggestion s;
         s.title = p.name;

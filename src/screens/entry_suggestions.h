@@ -5,8 +5,9 @@
 
 // What the entry dialogs suggest for an item name or a customer, and how a typed text matches.
 namespace EntrySuggestions {
-// Stock items whose lower-cased name or code contains the lower-cased text; all of them for an empty text.
+// Stock items that match the text (Matching::inventoryItemMatches): name, then code · category · unit, then the
+// selling price when there is one.
 QList<Suggestion> inventory(const QList<InventoryItem>& items, const QString& text);
-// Partners whose lower-cased name contains the lower-cased text, or whose business number contains it.
+// Partners that match the text (Matching::partnerMatches): name, then business number · phone · address.
 QList<Suggestion> partners(const QList<Partner>& partners, const QString& text);
 } // namespace EntrySuggestions

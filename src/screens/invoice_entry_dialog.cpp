@@ -4,6 +4,7 @@
 #include "core/invoice_math.h"
 #include "core/matching.h"
 #include "core/utils.h"
+#include "screens/entry_suggestions.h"
 #include "widgets/dialog_parts.h"
 #include "widgets/digits_validator.h"
 #include "widgets/filter_combo_box.h"
@@ -37,21 +38,6 @@ QComboBox* dlgDropdown(const QStringList& options, const QString& current, QWidg
     return combo;
 }
 
-Suggestion suggestionFor(const InventoryItem& item)
-{
-    QStringList details;
-    for (const QString& part : {item.code, item.category, item.unit}) {
-        if (!part.isEmpty())
-            details << part;
-    }
-    Suggestion s;
-    s.title = item.name;
-    s.subtitle = details.join(u" · "_s);
-    if (item.sell_price > 0)
-        s.trailing = fmtNum(item.sell_price) + u"원"_s;
-    s.data = QVariant::fromValue(item.id.value_or(0));
-    return s;
-}
 } // namespace
 
 InvoiceEntryDialog::InvoiceEntryDialog(const QString& direction, Variant variant, const QList<Partner>& partners,
@@ -194,14 +180,7 @@ QLineEdit* InvoiceEntryDialog::makeNameField()
     auto* field = new SuggestionField(this);
     field->setPlaceholderText(u"품목명 입력/선택"_s);
     const QList<InventoryItem> items = m_inventoryItems;
-    field->setSource([items](const QString& text) {
-        QList<Suggestion> out;
-        for (const InventoryItem& item : items) {
-            if (Matching::inventoryItemMatches(item, text))
-                out.append(suggestionFor(item));
-        }
-        return out;
-    });
+    field->setSource([items](const QString& text) { return EntrySuggestions::inventory(items, text); });
     connect(field, &SuggestionField::suggestionChosen, this, [this, field](const Suggestion& s) {
         const qint64 id = s.data.toLongLong();
         for (const InventoryItem& item : std::as_const(m_inventoryItems)) {
