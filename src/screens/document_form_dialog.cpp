@@ -7,15 +7,13 @@
 #include "screens/entry_suggestions.h"
 #include "widgets/date_box.h"
 #include "widgets/dialog_parts.h"
+#include "widgets/line_item_grid.h"
 #include "widgets/screen_header.h"
 #include "widgets/snackbar.h"
 #include "widgets/suggestion_field.h"
 #include "widgets/switch.h"
 
 #include <QCoroFuture>
-#include <QEvent>
-#include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -29,8 +27,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 constexpr int contentWidth = 820;
-// Item table columns: 품목명 3 : 수량 1 : 단가 2 : 공급가액 2 : 세액 2, then a fixed 40-pixel column.
-constexpr int columnStretch[] = {3, 1, 2, 2, 2};
 
 QLabel* sectionLabel(const QString& text, QWidget* parent)
 {
@@ -126,11 +122,13 @@ DocumentFormDialog::DocumentFormDialog(const QString& docType, const std::option
     add->setObjectName(u"addRowButton"_s);
     connect(add, &QPushButton::clicked, this, [this] {
         addRow();
-        m_rows.last().name->setFocus();
+        m_lines->lines().last().name->setFocus();
     });
     itemsHeading->addWidget(add);
     body->addLayout(itemsHeading);
-    body->addWidget(buildItemTable(content));
+    m_lines = new LineItemGrid(content);
+    connect(m_lines, &LineItemGrid::removeClicked, this, &DocumentFormDialog::removeRow);
+    body->addWidget(m_lines);
     auto* divider2 = new QFrame(content);
     divider2->setFrameShape(QFrame::HLine);
     divider2->setProperty("role", u"divider"_s);
@@ -139,7 +137,6 @@ DocumentFormDialog::DocumentFormDialog(const QString& docType, const std::option
 
     m_note = new QLineEdit(content);
     m_note->setObjectName(u"noteLineEdit"_s);
-    m_note->installEventFilter(this);
     body->addWidget(DialogParts::labelled(u"비고"_s, m_note, content));
     body->addStretch(1);
     scroll->setWidget(content);
@@ -152,6 +149,12 @@ DocumentFormDialog::DocumentFormDialog(const QString& docType, const std::option
     connect(buttons.cancel, &QPushButton::clicked, this, &FormDialog::cancel);
     connect(m_save, &QPushButton::clicked, this, &DocumentFormDialog::trySave);
 
+    // Enter walks the inputs; on the last line's price it opens a new line.
+    setEnterOrder([this] { return enterOrder(); },
+                  [this] {
+                      addRow();
+                      m_lines->lines().last().name->setFocus(Qt::TabFocusReason);
+                  });
     addRow();
     setMaximumSize(900, 750);
     resize(contentWidth + 70, 700);
@@ -244,32 +247,6 @@ QWidget* DocumentFormDialog::buildDocumentLine(QWidget* parent)
     return line;
 }
 
-QWidget* DocumentFormDialog::buildItemTable(QWidget* parent)
-{
-    auto* table = new QWidget(parent);
-    table->setObjectName(u"itemTable"_s);
-    m_grid = new QGridLayout(table);
-    m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setHorizontalSpacing(6);
-    m_grid->setVerticalSpacing(6);
-    auto* band = new QFrame(table);
-    band->setProperty("role", u"headerBand"_s);
-    m_grid->addWidget(band, 0, 0, 1, 6);
-    const QStringList headings = {u"품목명"_s, u"수량"_s, u"단가"_s, u"공급가액"_s, u"세액"_s, QString()};
-    for (int c = 0; c < headings.size(); ++c) {
-        auto* heading = new QLabel(headings.at(c), table);
-        heading->setProperty("role", u"tableHeading"_s);
-        heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        if (c >= 1 && c <= 4) // numbers are right-aligned, so are their headings
-            heading->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_grid->addWidget(heading, 0, c);
-    }
-    for (int c = 0; c < 5; ++c)
-        m_grid->setColumnStretch(c, columnStretch[c]);
-    m_grid->setColumnMinimumWidth(5, 40);
-    return table;
-}
-
 QWidget* DocumentFormDialog::buildTotals(QWidget* parent)
 {
     auto* line = new QWidget(parent);
@@ -290,75 +267,40 @@ QWidget* DocumentFormDialog::buildTotals(QWidget* parent)
     return line;
 }
 
+int DocumentFormDialog::rowCount() const
+{
+    return m_lines->count();
+}
+
 void DocumentFormDialog::addRow()
 {
-    Row row;
-    row.name = new SuggestionField(this);
-    connect(row.name, &SuggestionField::suggestionChosen, this,
-            [this, field = row.name](const Suggestion& s) { chooseInventoryItem(field, s.data.toLongLong()); });
-    row.qty = new QLineEdit(u"1"_s, this);
-    row.price = new QLineEdit(u"0"_s, this);
-    for (QLineEdit* field : {row.qty, row.price}) {
+    auto* name = new SuggestionField(this);
+    connect(name, &SuggestionField::suggestionChosen, this,
+            [this, name](const Suggestion& s) { chooseInventoryItem(name, s.data.toLongLong()); });
+    auto* qty = new QLineEdit(u"1"_s, this);
+    auto* price = new QLineEdit(u"0"_s, this);
+    for (QLineEdit* field : {qty, price}) {
         field->setAlignment(Qt::AlignRight);
         connect(field, &QLineEdit::textChanged, this, &DocumentFormDialog::render);
     }
-    for (QLineEdit* field : {static_cast<QLineEdit*>(row.name), row.qty, row.price})
-        field->installEventFilter(this);
-    row.supply = new QLabel(this);
-    row.tax = new QLabel(this);
-    for (QLabel* label : {row.supply, row.tax}) {
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setProperty("role", u"lineAmount"_s);
-    }
-    row.remove = new QToolButton(this);
-    row.remove->setText(u"✕"_s);
-    row.remove->setToolTip(u"행 삭제"_s);
-    row.remove->setProperty("role", u"removeRow"_s);
-    row.remove->setAutoRaise(true);
-    connect(row.remove, &QToolButton::clicked, this, [this, button = row.remove] {
-        for (int i = 0; i < m_rows.size(); ++i) {
-            if (m_rows.at(i).remove == button) {
-                removeRow(i);
-                return;
-            }
-        }
-    });
-    m_rows.append(row);
+    m_lines->addLine(name, qty, price);
+    m_lines->chainTabOrder(m_customerAddress);
     applySuggestionSources();
-    placeRows();
     render();
 }
 
 void DocumentFormDialog::removeRow(int index)
 {
-    // The last row stays: a document always has one line to write in.
-    if (m_rows.size() < 2 || index < 0 || index >= m_rows.size())
-        return;
-    const Row row = m_rows.takeAt(index);
-    for (QWidget* w : std::initializer_list<QWidget*>{row.name, row.qty, row.price, row.supply, row.tax, row.remove}) {
-        m_grid->removeWidget(w);
-        // Until it is gone, the row must not answer to the names of the rows that move up.
-        w->setObjectName({});
-        w->hide();
-        w->deleteLater();
-    }
-    placeRows();
-    render();
+    if (m_lines->removeLine(index))
+        render();
 }
 
-void DocumentFormDialog::placeRows()
+QList<QWidget*> DocumentFormDialog::enterOrder() const
 {
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const Row& row = m_rows.at(i);
-        QWidget* const cells[] = {row.name, row.qty, row.price, row.supply, row.tax, row.remove};
-        for (int c = 0; c < 6; ++c) {
-            QWidget* w = cells[c];
-            if (c < 5)
-                w->setSizePolicy(QSizePolicy::Ignored, w->sizePolicy().verticalPolicy());
-            m_grid->removeWidget(w);
-            m_grid->addWidget(w, i + 1, c);
-        }
-    }
+    QList<QWidget*> order = {m_customerName, m_customerBizNo, m_customerContact, m_customerAddress};
+    for (const auto& line : m_lines->lines())
+        order << line.name << line.qty << line.price;
+    return order;
 }
 
 bool DocumentFormDialog::isVatIncluded() const
@@ -374,7 +316,7 @@ void DocumentFormDialog::setVatIncluded(bool on)
 DocumentFormDialog::Totals DocumentFormDialog::totals() const
 {
     Totals t;
-    for (const Row& row : m_rows) {
+    for (const auto& row : m_lines->lines()) {
         const auto line = DocumentMath::line(DocumentMath::readWhole(row.qty->text()),
                                              DocumentMath::readPrice(row.price->text()), isVatIncluded());
         if (!line || qAddOverflow(t.supply, line->supply, &t.supply) || qAddOverflow(t.tax, line->tax, &t.tax)) {
@@ -388,14 +330,7 @@ DocumentFormDialog::Totals DocumentFormDialog::totals() const
 
 void DocumentFormDialog::render()
 {
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const Row& row = m_rows.at(i);
-        row.name->setObjectName(u"nameLineEdit%1"_s.arg(i));
-        row.qty->setObjectName(u"qtyLineEdit%1"_s.arg(i));
-        row.price->setObjectName(u"priceLineEdit%1"_s.arg(i));
-        row.supply->setObjectName(u"supplyLabel%1"_s.arg(i));
-        row.tax->setObjectName(u"taxLabel%1"_s.arg(i));
-        row.remove->setObjectName(u"removeRowButton%1"_s.arg(i));
+    for (const auto& row : m_lines->lines()) {
         const auto line = DocumentMath::line(DocumentMath::readWhole(row.qty->text()),
                                              DocumentMath::readPrice(row.price->text()), isVatIncluded());
         row.supply->setText(line ? fmtNum(line->supply) : u"한도 초과"_s);
@@ -436,7 +371,7 @@ Document DocumentFormDialog::buildDocument() const
 QList<DocumentItem> DocumentFormDialog::buildItems() const
 {
     QList<DocumentItem> items;
-    for (const Row& row : m_rows) {
+    for (const auto& row : m_lines->lines()) {
         DocumentItem item;
         item.item_name = row.name->text().trimmed();
         item.quantity = DocumentMath::readWhole(row.qty->text());
@@ -493,12 +428,13 @@ void DocumentFormDialog::applySuggestionSources()
         m_customerName->setPlaceholderText(u"거래처명 입력/선택"_s);
         m_customerName->setSource([this](const QString& text) { return EntrySuggestions::partners(m_partners, text); });
     }
-    for (const Row& row : std::as_const(m_rows)) {
+    for (const auto& row : m_lines->lines()) {
+        auto* name = static_cast<SuggestionField*>(row.name);
         if (m_inventory.isEmpty()) {
-            row.name->setPlaceholderText(u"품목명"_s);
-        } else if (!row.name->hasSource()) {
-            row.name->setPlaceholderText(u"품목명 입력/선택"_s);
-            row.name->setSource([this](const QString& text) { return EntrySuggestions::inventory(m_inventory, text); });
+            name->setPlaceholderText(u"품목명"_s);
+        } else if (!name->hasSource()) {
+            name->setPlaceholderText(u"품목명 입력/선택"_s);
+            name->setSource([this](const QString& text) { return EntrySuggestions::inventory(m_inventory, text); });
         }
     }
 }
@@ -510,7 +446,7 @@ void DocumentFormDialog::chooseInventoryItem(SuggestionField* field, qint64 item
             continue;
         field->setText(item.name);
         if (item.sell_price > 0) {
-            for (const Row& row : std::as_const(m_rows)) {
+            for (const auto& row : m_lines->lines()) {
                 if (row.name == field)
                     row.price->setText(QString::number(item.sell_price));
             }
@@ -531,27 +467,4 @@ void DocumentFormDialog::choosePartner(qint64 partnerId)
         m_customerAddress->setText(p.address);
         break;
     }
-}
-
-// Enter moves on to the next input; on the last row's price it opens a new row, so lines are written by keyboard.
-bool DocumentFormDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        auto* field = qobject_cast<QLineEdit*>(watched);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        auto* suggestion = qobject_cast<SuggestionField*>(watched);
-        if (field && enter && key->modifiers() == Qt::NoModifier && !(suggestion && suggestion->isPopupVisible())) {
-            if (!m_rows.isEmpty() && field == m_rows.last().price) {
-                addRow();
-                m_rows.last().name->setFocus();
-            } else if (field == m_note) {
-                trySave();
-            } else {
-                focusNextChild();
-            }
-            return true;
-        }
-    }
-    return FormDialog::eventFilter(watched, event);
 }

@@ -7,11 +7,10 @@
 #include <optional>
 
 class DateBox;
-class QGridLayout;
+class LineItemGrid;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 class SuggestionField;
 class Switch;
 
@@ -23,7 +22,7 @@ public:
     DocumentFormDialog(const QString& docType, const std::optional<CompanyInfo>& company, QWidget* parent = nullptr);
 
     QString docType() const { return m_docType; }
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const;
     void addRow();
     void removeRow(int index);
     bool isVatIncluded() const;
@@ -55,25 +54,12 @@ signals:
     // "저장" with a valid form whose amounts fit.
     void saveRequested();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    struct Row {
-        SuggestionField* name = nullptr;
-        QLineEdit* qty = nullptr;
-        QLineEdit* price = nullptr;
-        QLabel* supply = nullptr;
-        QLabel* tax = nullptr;
-        QToolButton* remove = nullptr;
-    };
-
     QWidget* buildSupplierBox(QWidget* parent);
     QWidget* buildCustomerLine(QWidget* parent);
     QWidget* buildDocumentLine(QWidget* parent);
-    QWidget* buildItemTable(QWidget* parent);
     QWidget* buildTotals(QWidget* parent);
-    void placeRows();
+    QList<QWidget*> enterOrder() const;
     void render();
     void trySave();
     QCoro::Task<> loadSuggestions();
@@ -94,8 +80,7 @@ private:
     QLineEdit* m_customerAddress = nullptr;
     DateBox* m_date = nullptr;
     Switch* m_vat = nullptr;
-    QGridLayout* m_grid = nullptr;
-    QList<Row> m_rows;
+    LineItemGrid* m_lines = nullptr;
     QLabel* m_supplyTotal = nullptr;
     QLabel* m_taxTotal = nullptr;
     QLabel* m_grandTotal = nullptr;

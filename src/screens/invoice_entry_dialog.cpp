@@ -8,18 +8,17 @@
 #include "widgets/dialog_parts.h"
 #include "widgets/digits_validator.h"
 #include "widgets/filter_combo_box.h"
+#include "widgets/line_item_grid.h"
 #include "widgets/screen_header.h"
 #include "widgets/snackbar.h"
 #include "widgets/suggestion_field.h"
 #include "widgets/theme.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,8 +26,6 @@ using namespace InvoiceMath;
 
 namespace {
 constexpr int contentWidth = 700;
-// Item table columns: 품목명 3 : 수량 1 : 단가 2 : 공급가액 2 : 세액 2, then a fixed 40-pixel column.
-constexpr int columnStretch[] = {3, 1, 2, 2, 2};
 
 QComboBox* dlgDropdown(const QStringList& options, const QString& current, QWidget* parent)
 {
@@ -75,7 +72,10 @@ InvoiceEntryDialog::InvoiceEntryDialog(const QString& direction, Variant variant
     itemsHeading->addStretch(1);
     itemsHeading->addWidget(add);
     body->addLayout(itemsHeading);
-    body->addWidget(buildItemTable());
+    m_lines = new LineItemGrid(content);
+    m_lines->setRemoveHiddenWhenAlone(true);
+    connect(m_lines, &LineItemGrid::removeClicked, this, &InvoiceEntryDialog::removeRow);
+    body->addWidget(m_lines);
 
     if (variant == Variant::Full) {
         m_totals = new QLabel(content);
@@ -96,7 +96,7 @@ InvoiceEntryDialog::InvoiceEntryDialog(const QString& direction, Variant variant
     setEnterOrder([this] { return enterOrder(); },
                   [this] {
                       addRow();
-                      m_rows.last().name->setFocus(Qt::TabFocusReason);
+                      m_lines->lines().last().name->setFocus(Qt::TabFocusReason);
                   });
 
     addRow();
@@ -139,35 +139,6 @@ QWidget* InvoiceEntryDialog::buildHeaderFields()
     return line;
 }
 
-QWidget* InvoiceEntryDialog::buildItemTable()
-{
-    auto* table = new QWidget(this);
-    table->setObjectName(u"itemTable"_s);
-    m_grid = new QGridLayout(table);
-    m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setHorizontalSpacing(6);
-    m_grid->setVerticalSpacing(6);
-
-    auto* band = new QFrame(table);
-    band->setStyleSheet(u"background: %1; border-radius: 4px;"_s.arg(Theme::css(Theme::Role::Window)));
-    m_grid->addWidget(band, 0, 0, 1, 6);
-    const QStringList headings = {u"품목명"_s, u"수량"_s, u"단가"_s, u"공급가액"_s, u"세액"_s, QString()};
-    for (int c = 0; c < headings.size(); ++c) {
-        auto* heading = new QLabel(headings.at(c), table);
-        heading->setStyleSheet(u"color: %1; font-size: 12px; padding: 6px 4px; background: transparent;"_s.arg(
-            Theme::css(Theme::Role::Secondary)));
-        heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        if (c >= 1 && c <= 4) // numbers are right-aligned, so are their headings
-            heading->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_grid->addWidget(heading, 0, c);
-    }
-    for (int c = 0; c < 5; ++c)
-        m_grid->setColumnStretch(c, columnStretch[c]);
-    m_grid->setColumnMinimumWidth(5, 40);
-    m_grid->setColumnStretch(5, 0);
-    return table;
-}
-
 QLineEdit* InvoiceEntryDialog::makeNameField()
 {
     if (m_variant == Variant::Purchase)
@@ -188,7 +159,7 @@ QLineEdit* InvoiceEntryDialog::makeNameField()
                 continue;
             field->setText(item.name);
             if (item.sell_price >= 1) {
-                for (const Row& row : std::as_const(m_rows)) {
+                for (const auto& row : m_lines->lines()) {
                     if (row.name == field)
                         row.price->setText(QString::number(item.sell_price));
                 }
@@ -210,86 +181,31 @@ QLineEdit* InvoiceEntryDialog::makeNumberField(const QString& text)
     return field;
 }
 
-void InvoiceEntryDialog::addRow()
+int InvoiceEntryDialog::rowCount() const
 {
-    Row row;
-    row.name = makeNameField();
-    row.qty = makeNumberField(u"1"_s);
-    row.price = makeNumberField(u"0"_s);
-    row.supply = new QLabel(this);
-    row.tax = new QLabel(this);
-    for (QLabel* l : {row.supply, row.tax}) {
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setStyleSheet(u"font-size: 13px; padding-right: 4px;"_s);
-    }
-    row.remove = new QToolButton(this);
-    row.remove->setText(u"✕"_s);
-    row.remove->setAutoRaise(true);
-    row.remove->setCursor(Qt::PointingHandCursor);
-    QToolButton* removeButton = row.remove;
-    connect(removeButton, &QToolButton::clicked, this, [this, removeButton] {
-        for (int i = 0; i < m_rows.size(); ++i) {
-            if (m_rows.at(i).remove == removeButton) {
-                removeRow(i);
-                return;
-            }
-        }
-    });
-    m_rows.append(row);
-    placeRows();
-    // Shown now rather than later by the layout, so that the keyboard can reach the new line at once.
-    if (isVisible()) {
-        for (QWidget* w : std::initializer_list<QWidget*>{row.name, row.qty, row.price, row.supply, row.tax})
-            w->show();
-    }
-    render();
+    return m_lines->count();
 }
 
-void InvoiceEntryDialog::placeRows()
+void InvoiceEntryDialog::addRow()
 {
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const Row& row = m_rows.at(i);
-        QWidget* const cells[] = {row.name, row.qty, row.price, row.supply, row.tax, row.remove};
-        for (int c = 0; c < 6; ++c) {
-            QWidget* w = cells[c];
-            // Widths follow the column proportions, not the widgets' own wishes.
-            if (c < 5)
-                w->setSizePolicy(QSizePolicy::Ignored, w->sizePolicy().verticalPolicy());
-            m_grid->removeWidget(w);
-            m_grid->addWidget(w, i + 1, c);
-        }
-    }
+    m_lines->addLine(makeNameField(), makeNumberField(u"1"_s), makeNumberField(u"0"_s));
     // Lines added later would otherwise come after the dialog's buttons in the Tab order.
-    QWidget* previous = m_memo;
-    for (const Row& row : std::as_const(m_rows)) {
-        for (QWidget* w : {static_cast<QWidget*>(row.name), static_cast<QWidget*>(row.qty),
-                           static_cast<QWidget*>(row.price), static_cast<QWidget*>(row.remove)}) {
-            setTabOrder(previous, w);
-            previous = w;
-        }
-    }
+    m_lines->chainTabOrder(m_memo);
+    render();
 }
 
 QList<QWidget*> InvoiceEntryDialog::enterOrder() const
 {
     QList<QWidget*> order = {m_type, m_billType, m_partner, m_memo};
-    for (const Row& row : m_rows)
-        order << row.name << row.qty << row.price;
+    for (const auto& line : m_lines->lines())
+        order << line.name << line.qty << line.price;
     return order;
 }
 
 void InvoiceEntryDialog::removeRow(int index)
 {
-    // The last row stays: a dialog always has one line to write in.
-    if (m_rows.size() < 2 || index < 0 || index >= m_rows.size())
-        return;
-    const Row row = m_rows.takeAt(index);
-    for (QWidget* w : std::initializer_list<QWidget*>{row.name, row.qty, row.price, row.supply, row.tax, row.remove}) {
-        m_grid->removeWidget(w);
-        w->deleteLater();
-    }
-    placeRows();
-    render();
+    if (m_lines->removeLine(index))
+        render();
 }
 
 void InvoiceEntryDialog::render()
@@ -297,15 +213,7 @@ void InvoiceEntryDialog::render()
     const QString type = m_type->currentText();
     AmountSum supplyTotal;
     AmountSum taxTotal;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const Row& row = m_rows.at(i);
-        row.name->setObjectName(u"nameLineEdit%1"_s.arg(i));
-        row.qty->setObjectName(u"qtyLineEdit%1"_s.arg(i));
-        row.price->setObjectName(u"priceLineEdit%1"_s.arg(i));
-        row.supply->setObjectName(u"supplyLabel%1"_s.arg(i));
-        row.tax->setObjectName(u"taxLabel%1"_s.arg(i));
-        row.remove->setObjectName(u"removeRowButton%1"_s.arg(i));
-        row.remove->setVisible(m_rows.size() >= 2);
+    for (const auto& row : m_lines->lines()) {
 
         // A line too large to compute shows so, and "저장" refuses it, rather than wrapping or reading 0.
         const std::optional<qint64> supply =
@@ -334,7 +242,7 @@ QList<InvoiceItem> InvoiceEntryDialog::buildItems() const
 {
     const QString type = m_type->currentText();
     QList<InvoiceItem> items;
-    for (const Row& row : m_rows) {
+    for (const auto& row : m_lines->lines()) {
         InvoiceItem item;
         item.invoice_id = 0;
         item.item_name = row.name->text();

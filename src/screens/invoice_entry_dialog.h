@@ -4,12 +4,11 @@
 #include "widgets/confirm_dialog.h"
 
 class FilterComboBox;
+class LineItemGrid;
 class QComboBox;
-class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 
 // Collects a new tax invoice with its lines, to be stored as not yet issued by the screen that opened it.
 // The purchase variant has no item suggestions and no totals line. Enter moves to the next input; Enter in the
@@ -22,7 +21,7 @@ public:
     InvoiceEntryDialog(const QString& direction, Variant variant, const QList<Partner>& partners,
                        const QList<InventoryItem>& inventoryItems, QWidget* parent = nullptr);
 
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const;
     void addRow();
     void removeRow(int index);
     // What "저장" would store, as the user sees it now. buildItems throws AppError when a line's supply does not
@@ -38,20 +37,9 @@ signals:
     void submitted(const Invoice& invoice, const QList<InvoiceItem>& items);
 
 private:
-    struct Row {
-        QLineEdit* name = nullptr;
-        QLineEdit* qty = nullptr;
-        QLineEdit* price = nullptr;
-        QLabel* supply = nullptr;
-        QLabel* tax = nullptr;
-        QToolButton* remove = nullptr;
-    };
-
     QWidget* buildHeaderFields();
-    QWidget* buildItemTable();
     QLineEdit* makeNameField();
     QLineEdit* makeNumberField(const QString& text);
-    void placeRows();
     void render();
     void submit();
     QList<QWidget*> enterOrder() const;
@@ -64,8 +52,7 @@ private:
     QComboBox* m_billType = nullptr;
     FilterComboBox* m_partner = nullptr;
     QLineEdit* m_memo = nullptr;
-    QGridLayout* m_grid = nullptr;
-    QList<Row> m_rows;
+    LineItemGrid* m_lines = nullptr;
     QLabel* m_totals = nullptr;
     QPushButton* m_save = nullptr;
 };
