@@ -63,6 +63,29 @@ QCoro::Task<bool> confirmDelete(QWidget* parent, const QString& title, const QSt
     co_return confirmed;
 }
 
+QDialog* showMessage(QWidget* parent, const QString& text)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(u"messageDialog"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMinimumWidth(320);
+    auto* layout = DialogParts::layoutFor(dialog, 12);
+    auto* textLabel = new QLabel(text, dialog);
+    textLabel->setObjectName(u"messageTextLabel"_s);
+    textLabel->setWordWrap(true);
+    layout->addWidget(textLabel);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* ok = new QPushButton(u"확인"_s, dialog);
+    ok->setObjectName(u"okButton"_s);
+    ok->setProperty("kind", u"filled"_s);
+    row->addWidget(ok);
+    layout->addLayout(row);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+    return dialog;
+}
+
 FormDialog::FormDialog(QWidget* parent) : QDialog(parent)
 {
     // No title-bar close button: it could do nothing. Without CustomizeWindowHint Qt would put it back.

@@ -249,6 +249,10 @@ void DataTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         QPainterPath path;
         path.addRoundedRect(r, 4, 4);
         painter->fillPath(path, badge.value<QColor>());
+        if (const QVariant border = index.data(DataTableModel::BadgeBorderRole); border.isValid()) {
+            painter->setPen(border.value<QColor>());
+            painter->drawPath(path);
+        }
         painter->setPen(textColor(index, Theme::color(Theme::Role::OnColor)));
         painter->drawText(r, Qt::AlignCenter, index.data().toString());
     } else {

@@ -43,6 +43,7 @@ public:
         ActionsRole,                     // QList<CellAction>: painted buttons
         ColumnStretchRole,               // heading: share of the spare width (int)
         ColumnElidesRole,                // heading: the column may cut its text when narrow (bool)
+        BadgeBorderRole,                 // QColor: outline of the badge; none when absent
     };
 
     explicit DataTableModel(QObject* parent = nullptr);
