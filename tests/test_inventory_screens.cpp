@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace TestSupport;
 
@@ -344,13 +346,77 @@ private slots:
         QCOMPARE(colorOf(screen->model(), 0, TransferTableModel::To, Qt::ForegroundRole),
                  Theme::color(Theme::Role::Success));
 
+        QVERIFY(clickAction(screen->table(), 0, TransferTableModel::Actions, TransferTableModel::Delete));
+        auto* confirm = waitForChild<QDialog>(screen, u"confirmDialog"_s);
+        QVERIFY(confirm);
+        QCOMPARE(confirm->windowTitle(), u"이동 삭제"_s);
+        QCOMPARE(confirm->findChild<QLabel*>(u"confirmTextLabel"_s)->text(),
+                 screen->model()->transferAt(0)->transfer_no + u" 이동 내역을 삭제하시겠습니까?"_s);
+        press(confirm, u"cancelButton"_s);
+        QTRY_VERIFY(!screen->findChild<QDialog*>(u"confirmDialog"_s));
+        QCOMPARE(screen->model()->recordCount(), 1);
+
         // More than the source held: accepted, the source goes negative.
         const QList<StockRow> rows = wait(DbHelper::getStockStatus(a));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(StockMath::currentStock(rows[0]), -5);
     }
 
+    void failedStoreKeepsInput()
+    {
+        addWarehouse(u"본사창고"_s);
+        addItem(u"볼펜"_s);
+        QWidget host;
+        QSignalSpy* loaded = nullptr;
+        auto* screen = openMovementScreen(host, loaded, true);
+        QVERIFY(screen);
+        MovementDialog* dialog = screen->startRecording();
+        QVERIFY(dialog);
+        typeInto(edit(dialog, u"quantityLineEdit"_s), u"12"_s);
+        refuseWrites(u"BEFORE INSERT ON inventory_inbound"_s);
+        press(dialog, u"confirmButton"_s);
+        QTRY_VERIFY(Snackbar::current(dialog) && Snackbar::current(dialog)->isVisible());
+        allowWrites();
+        QCOMPARE(Snackbar::current(dialog)->kind(), Snackbar::Kind::Failure);
+        QTRY_VERIFY(edit(dialog, u"quantityLineEdit"_s)->isEnabled());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(edit(dialog, u"quantityLineEdit"_s)->text(), u"12"_s);
+        QCOMPARE(countRows(u"inventory_inbound"_s), 0);
+    }
+
     // --- stock status ---
+
+    // A model over the rows: a long history filters in memory, the low rows counted once.
+    void stockModelOverManyRows()
+    {
+        QList<StockRow> rows;
+        for (int i = 0; i < 100'000; ++i) {
+            StockRow r;
+            r.warehouseName = u"창고"_s;
+            r.itemName = u"품목%1"_s.arg(i);
+            r.safetyStock = 10;
+            r.inboundQty = i % 20; // half below 10
+            rows.append(r);
+        }
+        StockRow huge;
+        huge.inboundQty = std::numeric_limits<qint64>::max();
+        huge.transferInQty = 1;
+        huge.safetyStock = 5;
+        rows.append(huge);
+        StockTableModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRows(rows);
+        QCOMPARE(model.recordCount(), 100'001);
+        QCOMPARE(model.lowCount(), 50'000);
+        // A stock that does not fit is shown as such and never counts as low.
+        QCOMPARE(cellText(&model, 100'000, StockTableModel::Current), u"범위 초과"_s);
+        model.setLowOnly(true);
+        QCOMPARE(model.recordCount(), 50'000);
+        QCOMPARE(cellText(&model, 1, StockTableModel::ItemName), u"품목1"_s);
+        QCOMPARE(cellText(&model, 49'999, StockTableModel::Status), u"미달"_s);
+        model.setLowOnly(false);
+        QCOMPARE(model.recordCount(), 100'001);
+    }
 
     void stockRow_data()
     {

@@ -198,6 +198,7 @@ ItemFormDialog::ItemFormDialog(std::optional<InventoryItem> editing, QWidget* pa
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     auto* form = new QWidget(scroll);
     auto* grid = new QGridLayout(form);
     grid->setContentsMargins(0, 0, 0, 0);

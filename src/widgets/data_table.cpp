@@ -62,6 +62,8 @@ QRect badgeRect(const QStyleOptionViewItem& option, const QModelIndex& index)
     int x = option.rect.left() + cellMargin;
     if (cellAlignment(index) & Qt::AlignHCenter)
         x = option.rect.center().x() - w / 2;
+    else if (cellAlignment(index) & Qt::AlignRight)
+        x = option.rect.right() - cellMargin - w;
     return QRect(x, option.rect.center().y() - h / 2, w, h);
 }
 } // namespace
