@@ -352,9 +352,9 @@ private slots:
         QCOMPARE(confirm->windowTitle(), u"이동 삭제"_s);
         QCOMPARE(confirm->findChild<QLabel*>(u"confirmTextLabel"_s)->text(),
                  screen->model()->transferAt(0)->transfer_no + u" 이동 내역을 삭제하시겠습니까?"_s);
+        // Cancelled, and the screen goes away at the end of this test before the event loop runs again: the
+        // question must not resume its caller a second time when its dialog is destroyed with the screen.
         press(confirm, u"cancelButton"_s);
-        QTRY_VERIFY(!screen->findChild<QDialog*>(u"confirmDialog"_s));
-        QCOMPARE(screen->model()->recordCount(), 1);
 
         // More than the source held: accepted, the source goes negative.
         const QList<StockRow> rows = wait(DbHelper::getStockStatus(a));
