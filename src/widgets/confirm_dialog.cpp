@@ -17,8 +17,22 @@ namespace {
 // dialog is destroyed together with its parent while open; awaiting the dialog's own signal would never resume.
 class ConfirmAnswer : public QObject {
     Q_OBJECT
+public:
+    // Only the first answer counts: the dialog may also be destroyed before the waiting caller has resumed, and a
+    // second emission would resume it twice.
+    void give(bool confirmed)
+    {
+        if (m_given)
+            return;
+        m_given = true;
+        emit given(confirmed);
+    }
+
 signals:
     void given(bool confirmed);
+
+private:
+    bool m_given = false;
 };
 
 QDialog* makeConfirmDialog(QWidget* parent, const QString& title, const QString& text)
@@ -50,8 +64,8 @@ QCoro::Task<bool> confirmDelete(QWidget* parent, const QString& title, const QSt
     QPointer<QDialog> dialog = makeConfirmDialog(parent, title, text);
     auto* answer = new ConfirmAnswer;
     QObject::connect(dialog, &QDialog::finished, answer,
-                     [answer](int result) { emit answer->given(result == QDialog::Accepted); });
-    QObject::connect(dialog, &QObject::destroyed, answer, [answer] { emit answer->given(false); });
+                     [answer](int result) { answer->give(result == QDialog::Accepted); });
+    QObject::connect(dialog, &QObject::destroyed, answer, [answer] { answer->give(false); });
     dialog->open();
     const bool confirmed = co_await qCoro(answer, &ConfirmAnswer::given);
     // Resumed from a queued call on answer: delete it later, not here.
@@ -61,6 +75,29 @@ QCoro::Task<bool> confirmDelete(QWidget* parent, const QString& title, const QSt
         dialog->deleteLater();
     }
     co_return confirmed;
+}
+
+QDialog* showMessage(QWidget* parent, const QString& text)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(u"messageDialog"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMinimumWidth(320);
+    auto* layout = DialogParts::layoutFor(dialog, 12);
+    auto* textLabel = new QLabel(text, dialog);
+    textLabel->setObjectName(u"messageTextLabel"_s);
+    textLabel->setWordWrap(true);
+    layout->addWidget(textLabel);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* ok = new QPushButton(u"확인"_s, dialog);
+    ok->setObjectName(u"okButton"_s);
+    ok->setProperty("kind", u"filled"_s);
+    row->addWidget(ok);
+    layout->addLayout(row);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+    return dialog;
 }
 
 FormDialog::FormDialog(QWidget* parent) : QDialog(parent)

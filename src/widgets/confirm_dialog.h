@@ -10,6 +10,10 @@
 // "deleteButton".
 QCoro::Task<bool> confirmDelete(QWidget* parent, const QString& title, const QString& text);
 
+// A message with the single button "확인", shown window-modally with open() and deleted when closed. Object names:
+// "messageDialog", "messageTextLabel", "okButton".
+QDialog* showMessage(QWidget* parent, const QString& text);
+
 // Base of entry dialogs: Esc and the window's close button do nothing; the dialog closes only through its own
 // buttons, which call accept() or cancel().
 class FormDialog : public QDialog {

@@ -62,6 +62,8 @@ QRect badgeRect(const QStyleOptionViewItem& option, const QModelIndex& index)
     int x = option.rect.left() + cellMargin;
     if (cellAlignment(index) & Qt::AlignHCenter)
         x = option.rect.center().x() - w / 2;
+    else if (cellAlignment(index) & Qt::AlignRight)
+        x = option.rect.right() - cellMargin - w;
     return QRect(x, option.rect.center().y() - h / 2, w, h);
 }
 } // namespace
@@ -249,6 +251,10 @@ void DataTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         QPainterPath path;
         path.addRoundedRect(r, 4, 4);
         painter->fillPath(path, badge.value<QColor>());
+        if (const QVariant border = index.data(DataTableModel::BadgeBorderRole); border.isValid()) {
+            painter->setPen(border.value<QColor>());
+            painter->drawPath(path);
+        }
         painter->setPen(textColor(index, Theme::color(Theme::Role::OnColor)));
         painter->drawText(r, Qt::AlignCenter, index.data().toString());
     } else {

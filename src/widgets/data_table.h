@@ -45,6 +45,7 @@ public:
         ActionsRole,                     // QList<CellAction>: painted buttons
         ColumnStretchRole,               // heading: share of the spare width (int)
         ColumnElidesRole,                // heading: the column may cut its text when narrow (bool)
+        BadgeBorderRole,                 // QColor: outline of the badge; none when absent
     };
 
     explicit DataTableModel(QObject* parent = nullptr);

@@ -35,8 +35,12 @@ PeriodFilter::PeriodFilter(const QString& from, const QString& to, QWidget* pare
     m_row->addWidget(m_search);
     m_row->addStretch(1);
 
-    connect(m_from, &DateBox::datePicked, this, &PeriodFilter::reloadRequested);
-    connect(m_to, &DateBox::datePicked, this, &PeriodFilter::reloadRequested);
+    const auto picked = [this] {
+        if (m_reloadOnPick)
+            emit reloadRequested();
+    };
+    connect(m_from, &DateBox::datePicked, this, picked);
+    connect(m_to, &DateBox::datePicked, this, picked);
     connect(m_search, &QPushButton::clicked, this, &PeriodFilter::reloadRequested);
 }
 
@@ -45,6 +49,12 @@ void PeriodFilter::addLeading(QWidget* widget)
     widget->setParent(this);
     m_row->insertWidget(m_leadingCount++, widget);
     m_row->insertSpacing(m_leadingCount++, 8);
+}
+
+void PeriodFilter::addBeforeSearch(QWidget* widget)
+{
+    widget->setParent(this);
+    m_row->insertWidget(m_row->indexOf(m_search), widget);
 }
 
 QString PeriodFilter::from() const

@@ -14,6 +14,10 @@ public:
     PeriodFilter(const QString& from, const QString& to, QWidget* parent = nullptr);
     // Widgets placed before the dates (the direction selector of the issue screen).
     void addLeading(QWidget* widget);
+    // Widgets placed after the dates, before "조회" (the warehouse filter of the inventory lists).
+    void addBeforeSearch(QWidget* widget);
+    // Whether a picked date asks for a reload at once (the default) or waits for "조회".
+    void setReloadOnPick(bool reload) { m_reloadOnPick = reload; }
 
     QString from() const;
     QString to() const;
@@ -30,4 +34,5 @@ private:
     DateBox* m_from;
     DateBox* m_to;
     QPushButton* m_search;
+    bool m_reloadOnPick = true;
 };

@@ -54,6 +54,14 @@ const QList<Entry>& entries()
         {Role::GrandTotal, u"grandTotal"_s, QColor(0x0D, 0x1B, 0x33)},
         {Role::SupplierOutline, u"supplierOutline"_s, QColor(0xC5, 0xD5, 0xF5)},
         {Role::Teal, u"teal"_s, QColor(0x00, 0x96, 0x88)},
+        {Role::SuccessTint, u"successTint"_s, QColor(0xE8, 0xF5, 0xE9)},
+        {Role::SuccessDark, u"successDark"_s, QColor(0x1B, 0x5E, 0x20)},
+        {Role::DangerTint, u"dangerTint"_s, QColor(0xFD, 0xEC, 0xEE)},
+        {Role::NoteTint, u"noteTint"_s, QColor(0xFF, 0xF3, 0xE0)},
+        {Role::SecondaryTint, u"secondaryTint"_s, QColor(0xE9, 0xEC, 0xEF)},
+        {Role::Purple, u"purple"_s, QColor(0x6F, 0x42, 0xC1)},
+        {Role::PurpleTint, u"purpleTint"_s, QColor(0xF3, 0xEE, 0xFB)},
+        {Role::DeepPurple, u"deepPurple"_s, QColor(0x4A, 0x14, 0x8C)},
     };
     return table;
 }

@@ -45,6 +45,14 @@ enum class Role {
     GrandTotal,    // the highlighted grand total of an entry dialog
     SupplierOutline, // outline of the supplier box in the document dialog
     Teal,          // the print action
+    SuccessTint,   // light green fill of "사용" badges and green cards
+    SuccessDark,   // dark green text on SuccessTint
+    DangerTint,    // light red: rows below safety stock, red badges and cards
+    NoteTint,      // light orange fill of safety-stock badges and orange cards
+    SecondaryTint, // light grey fill of "미사용" and zero-stock badges
+    Purple,        // transfer button, amount cards
+    PurpleTint,    // light purple card fill
+    DeepPurple,    // amount card of issues
 };
 
 QColor color(Role role);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/models.h"
+#include "widgets/data_table.h"
+
+// A receipt or an issue as the family of movement screens handles it: the two records differ only in the names
+// of their number, date and counterparty.
+struct StockMovement {
+    std::optional<qint64> id;
+    QString number, date;
+    qint64 warehouseId = 0, itemId = 0;
+    QString warehouseName, itemName;
+    QString unit = QStringLiteral("개");
+    qint64 quantity = 0, unitPrice = 0;
+    QString counterparty, note;
+
+    static StockMovement from(const InventoryInbound& inbound);
+    static StockMovement from(const InventoryOutbound& outbound);
+    InventoryInbound toInbound() const;
+    InventoryOutbound toOutbound() const;
+};
+
+// The rows of a receipt or issue list; the kind's headings name columns 1, 2 and 8.
+class MovementTableModel : public DataTableModel {
+    Q_OBJECT
+public:
+    enum Column { Number, Date, Warehouse, Item, Quantity, UnitPrice, Amount, Counterparty, Actions, ColumnCount };
+    enum Action { Delete };
+
+    MovementTableModel(const QString& numberHeading, const QString& dateHeading, const QString& partyHeading,
+                       const QString& emptyText, QObject* parent = nullptr);
+
+    void setMovements(QList<StockMovement> movements);
+    const QList<StockMovement>& movements() const { return m_movements; }
+    const StockMovement* movementAt(int row) const;
+
+    int recordCount() const override { return int(m_movements.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override;
+
+protected:
+    QVariant recordData(int row, int column, int role) const override;
+    QString heading(int column) const override;
+    Qt::Alignment alignment(int column) const override;
+    int stretch(int column) const override;
+    bool elides(int column) const override;
+
+private:
+    QStringList m_headings;
+    QList<StockMovement> m_movements;
+};

@@ -1,0 +1,77 @@
+#include "screens/warehouse_table_model.h"
+
+#include "screens/inventory_common.h"
+#include "widgets/theme.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+WarehouseTableModel::WarehouseTableModel(QObject* parent) : DataTableModel(parent) {}
+
+void WarehouseTableModel::setWarehouses(QList<Warehouse> warehouses)
+{
+    beginResetModel();
+    m_warehouses = std::move(warehouses);
+    endResetModel();
+}
+
+const Warehouse* WarehouseTableModel::warehouseAt(int row) const
+{
+    if (row < 0 || row >= m_warehouses.size())
+        return nullptr;
+    return &m_warehouses.at(row);
+}
+
+int WarehouseTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant WarehouseTableModel::recordData(int row, int column, int role) const
+{
+    const Warehouse& w = m_warehouses.at(row);
+    if (column == Status) {
+        const QVariant badge = Inventory::activeBadge(w.is_active, role);
+        if (badge.isValid() || role == Qt::DisplayRole || role == RawValueRole)
+            return badge;
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+    case RawValueRole:
+        switch (column) {
+        case Name:
+            return w.name;
+        case Location:
+            return Inventory::orDash(w.location);
+        case Manager:
+            return Inventory::orDash(w.manager);
+        case Phone:
+            return Inventory::orDash(w.phone);
+        default:
+            return {};
+        }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(alignment(column));
+    case Qt::FontRole:
+        return column == Name ? QVariant(font(0, QFont::DemiBold)) : QVariant();
+    case ActionsRole:
+        return column == Actions ? QVariant::fromValue(Inventory::editDeleteActions(Edit, Delete)) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QString WarehouseTableModel::heading(int column) const
+{
+    static const QStringList headings = {u"창고명"_s, u"위치"_s, u"담당자"_s, u"연락처"_s, u"상태"_s, u"관리"_s};
+    return headings.value(column);
+}
+
+int WarehouseTableModel::stretch(int column) const
+{
+    return column == Location ? 4 : (column == Status || column == Actions) ? 0 : 2;
+}
+
+bool WarehouseTableModel::elides(int column) const
+{
+    return column == Location;
+}
