@@ -27,6 +27,12 @@
 
 // A text button painted inside a cell ("발행", "삭제", ...).
 struct CellAction {
+    CellAction() = default;
+    CellAction(int id, QString text, QColor color, bool destructive = false)
+        : id(id), text(std::move(text)), color(std::move(color)), destructive(destructive)
+    {
+    }
+
     int id = -1; // the model's Action value
     QString text;
     QColor color;
