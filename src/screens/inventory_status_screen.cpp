@@ -91,7 +91,7 @@ InventoryStatusScreen::InventoryStatusScreen(QWidget* parent) : QWidget(parent),
 
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(Inventory::progressPage(m_stack));
-    QWidget* empty = Inventory::emptyPage(u"📦"_s, QString(), nullptr, m_stack);
+    QWidget* empty = Inventory::emptyPage(u"▦"_s, QString(), nullptr, m_stack);
     m_emptyText = empty->findChild<QLabel*>(u"emptyTextLabel"_s);
     m_stack->addWidget(empty);
     auto* card = new Card(m_stack, 0);

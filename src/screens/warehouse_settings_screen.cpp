@@ -42,7 +42,7 @@ WarehouseSettingsScreen::WarehouseSettingsScreen(QWidget* parent)
     auto* first = makeButton(u"첫 번째 창고 등록"_s, u"filled"_s);
     first->setObjectName(u"firstWarehouseButton"_s);
     connect(first, &QPushButton::clicked, this, [this] { showForm(); });
-    m_stack->addWidget(Inventory::emptyPage(u"🏭"_s, u"등록된 창고가 없습니다."_s, first, m_stack));
+    m_stack->addWidget(Inventory::emptyPage(u"⌂"_s, u"등록된 창고가 없습니다."_s, first, m_stack));
     auto* listPage = new QWidget(m_stack);
     auto* listLayout = new QVBoxLayout(listPage);
     listLayout->setContentsMargins(24, 16, 24, 16);
