@@ -179,6 +179,37 @@ class TestWidgets : public QObject {
     Q_OBJECT
 
 private slots:
+    // Cards wrap onto another line rather than cut their figures when the work area is narrow.
+    void summaryCardsWrapWhenNarrow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("wide: one line") << 1200 << 4;
+        QTest::newRow("AI panel at the minimum window") << 440 << 2;
+        QTest::newRow("very narrow") << 150 << 1;
+    }
+    void summaryCardsWrapWhenNarrow()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QWidget window;
+        auto* row = new SummaryCardRow(&window);
+        for (const QString& label : {u"총 건수"_s, u"공급가액"_s, u"세액"_s, u"합계금액"_s})
+            row->addCard(label, u"98,791,400,000"_s, Qt::black);
+        row->setGeometry(0, 0, width, 200);
+        window.resize(width, 200);
+        window.show();
+        QCOMPARE(row->columns(), columns);
+        const int expectedLines = (4 + columns - 1) / columns;
+        const auto lines = [row] {
+            QSet<int> tops;
+            for (SummaryCard* card : row->cards())
+                tops.insert(card->geometry().top());
+            return int(tops.size());
+        };
+        QTRY_COMPARE(lines(), expectedLines);
+    }
+
     void initTestCase();
 
     void dataTableModelAnnouncesEveryChange();

@@ -4,6 +4,7 @@
 
 #include "widgets/theme.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -107,9 +108,35 @@ void SummaryCard::setValuePointSize(int pointSize)
 SummaryCardRow::SummaryCardRow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"summaryCardRow"_s);
-    m_layout = new QHBoxLayout(this);
+    m_layout = new QGridLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(8);
+}
+
+void SummaryCardRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+// A narrow work area (the AI panel open at the window's minimum width) wraps the cards onto more lines rather
+// than cutting their figures.
+void SummaryCardRow::place()
+{
+    const int count = int(m_cards.size());
+    const int fit = std::max(1, (width() + m_layout->spacing()) / (minimumCardWidth + m_layout->spacing()));
+    const int columns = std::max(1, std::min(count, fit));
+    if (columns == m_columns && m_layout->count() == count)
+        return;
+    m_columns = columns;
+    for (SummaryCard* card : std::as_const(m_cards))
+        m_layout->removeWidget(card);
+    for (int c = 0; c < m_layout->columnCount(); ++c)
+        m_layout->setColumnStretch(c, 0);
+    for (int i = 0; i < count; ++i)
+        m_layout->addWidget(m_cards.at(i), i / columns, i % columns);
+    for (int c = 0; c < columns; ++c)
+        m_layout->setColumnStretch(c, 1);
 }
 
 SummaryCard* SummaryCardRow::addCard(const QString& label, const QString& value, const QColor& valueColor,
@@ -119,8 +146,9 @@ SummaryCard* SummaryCardRow::addCard(const QString& label, const QString& value,
     card->setValuePointSize(valuePointSize);
     // Ignored width with equal stretch: the widths do not follow the lengths of the figures.
     card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_layout->addWidget(card, 1);
     m_cards.append(card);
+    m_columns = 0;
+    place();
     return card;
 }
 
@@ -129,4 +157,5 @@ void SummaryCardRow::clear()
     for (SummaryCard* card : std::as_const(m_cards))
         delete card;
     m_cards.clear();
+    m_columns = 0;
 }

@@ -6,6 +6,7 @@
 class DataTable;
 class DataTableModel;
 class QLabel;
+class QGridLayout;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -60,8 +61,17 @@ public:
     const QList<SummaryCard*>& cards() const { return m_cards; }
     SummaryCard* card(int index) const { return m_cards.value(index); }
     void clear();
+    // Cards per line at the current width: all of them, or fewer (wrapping) when each would be too narrow.
+    int columns() const { return m_columns; }
+    static constexpr int minimumCardWidth = 170;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QHBoxLayout* m_layout;
+    void place();
+
+    QGridLayout* m_layout;
     QList<SummaryCard*> m_cards;
+    int m_columns = 0;
 };
