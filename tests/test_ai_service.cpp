@@ -352,6 +352,8 @@ void TestAiService::failures_data()
         << u"ollama"_s << Answer{200, R"({"done":true})"} << exactly(u"예상치 못한 응답 형식"_s) << 1;
     QTest::newRow("connection dropped") << u"claude"_s << drop() << u"^.+$"_s
                                         << 2; // Qt sends a request once more when the connection closes unanswered
+    QTest::newRow("reply too large") << u"claude"_s << Answer{200, QByteArray(AiService::maxReplyBytes + 1, ' ')}
+                                     << exactly(u"응답이 너무 큽니다 (8 MB 초과)"_s) << 1;
     QTest::newRow("time-out") << u"openai"_s << hang() << exactly(u"응답 시간이 초과되었습니다 (0.3초)"_s) << 1;
 }
 

@@ -47,6 +47,8 @@ bool isHttpLevelError(QNetworkReply::NetworkError error)
            (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
 }
 
+const char* const tooLarge = "quorvanTooLarge";
+
 QCoro::Task<HttpResult> post(QString url, QList<Header> headers, QByteArray body)
 {
     QNetworkRequest request{QUrl(url)};
@@ -54,9 +56,20 @@ QCoro::Task<HttpResult> post(QString url, QList<Header> headers, QByteArray body
         request.setRawHeader(name, value);
     request.setTransferTimeout(int(AiService::timing().requestTimeout.count()));
     QNetworkReply* reply = manager().post(request, body);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > AiService::maxReplyBytes && !reply->property(tooLarge).toBool()) {
+            reply->setProperty(tooLarge, true);
+            reply->abort();
+        }
+    });
     co_await reply;
 
     HttpResult result;
+    if (reply->property(tooLarge).toBool()) {
+        result.failure = u"응답이 너무 큽니다 (%1 MB 초과)"_s.arg(AiService::maxReplyBytes / (1024 * 1024));
+        reply->deleteLater();
+        co_return result;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && isHttpLevelError(reply->error())) {
         result.status = status.toInt();

@@ -3,6 +3,7 @@
 #include "core/models.h"
 
 #include <QCoroTask>
+#include <QJsonValue>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -26,6 +27,9 @@ public:
         std::chrono::milliseconds geminiRetryStep{5000}; // attempt k waits k steps first
     };
     static Timing& timing();
+
+    // A reply larger than this is abandoned unread, so a runaway server cannot fill the memory.
+    static constexpr qint64 maxReplyBytes = 8 * 1024 * 1024;
 
     static QCoro::Task<QString> chat(QList<AiMessage> history, AiSettings settings, QString systemPrompt);
     static QCoro::Task<QString> testConnection(AiSettings settings);
