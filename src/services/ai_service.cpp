@@ -13,6 +13,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 #include <initializer_list>
 #include <optional>
@@ -48,13 +49,13 @@ bool isHttpLevelError(QNetworkReply::NetworkError error)
 }
 
 const char* const tooLarge = "quorvanTooLarge";
+const char* const timedOut = "quorvanTimedOut";
 
 QCoro::Task<HttpResult> post(QString url, QList<Header> headers, QByteArray body)
 {
     QNetworkRequest request{QUrl(url)};
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
-    request.setTransferTimeout(int(AiService::timing().requestTimeout.count()));
     QNetworkReply* reply = manager().post(request, body);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > AiService::maxReplyBytes && !reply->property(tooLarge).toBool()) {
@@ -62,9 +63,19 @@ QCoro::Task<HttpResult> post(QString url, QList<Header> headers, QByteArray body
             reply->abort();
         }
     });
+    // The limit covers the whole exchange, not only a silence: a server that trickles bytes is cut off too.
+    QTimer::singleShot(AiService::timing().requestTimeout, reply, [reply] {
+        reply->setProperty(timedOut, true);
+        reply->abort();
+    });
     co_await reply;
 
     HttpResult result;
+    if (reply->property(timedOut).toBool()) {
+        result.timedOut = true;
+        reply->deleteLater();
+        co_return result;
+    }
     if (reply->property(tooLarge).toBool()) {
         result.failure = u"응답이 너무 큽니다 (%1 MB 초과)"_s.arg(AiService::maxReplyBytes / (1024 * 1024));
         reply->deleteLater();
@@ -75,9 +86,6 @@ QCoro::Task<HttpResult> post(QString url, QList<Header> headers, QByteArray body
         result.status = status.toInt();
         result.body = reply->readAll();
     } else {
-        // The transfer time-out aborts the reply; nothing else here cancels one.
-        result.timedOut =
-            reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError;
         result.failure = reply->errorString();
     }
     reply->deleteLater();
