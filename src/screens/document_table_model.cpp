@@ -29,30 +29,11 @@ QList<CellAction> documentActions(const Document& d)
 }
 } // namespace
 
-DocumentTableModel::DocumentTableModel(QObject* parent) : DataTableModel(parent) {}
-
-void DocumentTableModel::setDocuments(QList<Document> documents)
-{
-    beginResetModel();
-    m_documents = std::move(documents);
-    endResetModel();
-}
-
-const Document* DocumentTableModel::documentAt(int row) const
-{
-    if (isPlaceholderShown() || row < 0 || row >= m_documents.size())
-        return nullptr;
-    return &m_documents.at(row);
-}
-
-int DocumentTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
+DocumentTableModel::DocumentTableModel(QObject* parent) : RecordTableModel(ColumnCount, parent) {}
 
 QVariant DocumentTableModel::recordData(int row, int column, int role) const
 {
-    const Document& d = m_documents.at(row);
+    const Document& d = record(row);
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {

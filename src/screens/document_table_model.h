@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/models.h"
-#include "widgets/data_table.h"
+#include "widgets/record_table_model.h"
 
 // The rows of a documents list (one document type).
-class DocumentTableModel : public DataTableModel {
+class DocumentTableModel : public RecordTableModel<Document> {
     Q_OBJECT
 public:
     enum Column { DocNo, Date, Customer, Supply, Tax, Total, Status, Actions, ColumnCount };
@@ -12,13 +12,10 @@ public:
 
     explicit DocumentTableModel(QObject* parent = nullptr);
 
-    void setDocuments(QList<Document> documents);
-    const QList<Document>& documents() const { return m_documents; }
+    void setDocuments(QList<Document> documents) { setRecords(std::move(documents)); }
+    const QList<Document>& documents() const { return records(); }
     // The document of a row; nullptr for the placeholder row or a row out of range.
-    const Document* documentAt(int row) const;
-
-    int recordCount() const override { return int(m_documents.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override;
+    const Document* documentAt(int row) const { return recordAt(row); }
 
 protected:
     QVariant recordData(int row, int column, int role) const override;
@@ -28,5 +25,4 @@ protected:
     bool elides(int column) const override;
 
 private:
-    QList<Document> m_documents;
 };

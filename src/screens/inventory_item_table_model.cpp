@@ -13,30 +13,11 @@ QString priceText(qint64 price)
 }
 } // namespace
 
-InventoryItemTableModel::InventoryItemTableModel(QObject* parent) : DataTableModel(parent) {}
-
-void InventoryItemTableModel::setItems(QList<InventoryItem> items)
-{
-    beginResetModel();
-    m_items = std::move(items);
-    endResetModel();
-}
-
-const InventoryItem* InventoryItemTableModel::itemAt(int row) const
-{
-    if (row < 0 || row >= m_items.size())
-        return nullptr;
-    return &m_items.at(row);
-}
-
-int InventoryItemTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
+InventoryItemTableModel::InventoryItemTableModel(QObject* parent) : RecordTableModel(ColumnCount, parent) {}
 
 QVariant InventoryItemTableModel::recordData(int row, int column, int role) const
 {
-    const InventoryItem& item = m_items.at(row);
+    const InventoryItem& item = record(row);
     if (column == Status) {
         const QVariant badge = Inventory::activeBadge(item.is_active, role);
         if (badge.isValid() || role == Qt::DisplayRole || role == RawValueRole)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/models.h"
-#include "widgets/data_table.h"
+#include "widgets/record_table_model.h"
 
 // The rows of the stock item list, active or not.
-class InventoryItemTableModel : public DataTableModel {
+class InventoryItemTableModel : public RecordTableModel<InventoryItem> {
     Q_OBJECT
 public:
     enum Column { Code, Name, Category, Unit, CostPrice, SellPrice, SafetyStock, Status, Actions, ColumnCount };
@@ -12,12 +12,9 @@ public:
 
     explicit InventoryItemTableModel(QObject* parent = nullptr);
 
-    void setItems(QList<InventoryItem> items);
-    const QList<InventoryItem>& items() const { return m_items; }
-    const InventoryItem* itemAt(int row) const;
-
-    int recordCount() const override { return int(m_items.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override;
+    void setItems(QList<InventoryItem> items) { setRecords(std::move(items)); }
+    const QList<InventoryItem>& items() const { return records(); }
+    const InventoryItem* itemAt(int row) const { return recordAt(row); }
 
 protected:
     QVariant recordData(int row, int column, int role) const override;
@@ -27,5 +24,4 @@ protected:
     bool elides(int column) const override;
 
 private:
-    QList<InventoryItem> m_items;
 };

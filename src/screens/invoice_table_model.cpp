@@ -12,7 +12,7 @@ QString orDash(const QString& text)
 }
 } // namespace
 
-InvoiceTableModel::InvoiceTableModel(List list, QObject* parent) : DataTableModel(parent), m_list(list)
+InvoiceTableModel::InvoiceTableModel(List list, QObject* parent) : RecordTableModel(ColumnCount, parent), m_list(list)
 {
     setPlaceholder(u"조회된 내역이 없습니다."_s);
 }
@@ -28,25 +28,6 @@ QList<int> InvoiceTableModel::hiddenColumns(List list)
         return {BusinessNo, BillType, TxStatus, ApprovalNo};
     }
     return {};
-}
-
-void InvoiceTableModel::setInvoices(QList<Invoice> invoices)
-{
-    beginResetModel();
-    m_invoices = std::move(invoices);
-    endResetModel();
-}
-
-const Invoice* InvoiceTableModel::invoiceAt(int row) const
-{
-    if (isPlaceholderShown() || row < 0 || row >= m_invoices.size())
-        return nullptr;
-    return &m_invoices.at(row);
-}
-
-int InvoiceTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QString InvoiceTableModel::text(const Invoice& invoice, int column) const
@@ -117,7 +98,7 @@ QList<CellAction> InvoiceTableModel::actions(const Invoice& invoice) const
 
 QVariant InvoiceTableModel::recordData(int row, int column, int role) const
 {
-    const Invoice& invoice = m_invoices.at(row);
+    const Invoice& invoice = record(row);
     switch (role) {
     case Qt::DisplayRole:
         return text(invoice, column);

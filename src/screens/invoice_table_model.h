@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/models.h"
-#include "widgets/data_table.h"
+#include "widgets/record_table_model.h"
 
 // The rows of the three invoice lists (issue screen, sales and purchases inquiries). All three share this
 // model; each hides the columns it does not show (hiddenColumns) and offers its own actions.
-class InvoiceTableModel : public DataTableModel {
+class InvoiceTableModel : public RecordTableModel<Invoice> {
     Q_OBJECT
 public:
     enum Column {
@@ -31,13 +31,10 @@ public:
 
     static QList<int> hiddenColumns(List list);
     List list() const { return m_list; }
-    void setInvoices(QList<Invoice> invoices);
-    const QList<Invoice>& invoices() const { return m_invoices; }
+    void setInvoices(QList<Invoice> invoices) { setRecords(std::move(invoices)); }
+    const QList<Invoice>& invoices() const { return records(); }
     // The invoice of a row; nullptr for the placeholder row or a row out of range.
-    const Invoice* invoiceAt(int row) const;
-
-    int recordCount() const override { return int(m_invoices.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override;
+    const Invoice* invoiceAt(int row) const { return recordAt(row); }
 
 protected:
     QVariant recordData(int row, int column, int role) const override;
@@ -51,5 +48,4 @@ private:
     QList<CellAction> actions(const Invoice& invoice) const;
 
     List m_list;
-    QList<Invoice> m_invoices;
 };

@@ -51,34 +51,15 @@ InventoryOutbound StockMovement::toOutbound() const
 
 MovementTableModel::MovementTableModel(const QString& numberHeading, const QString& dateHeading,
                                        const QString& partyHeading, const QString& emptyText, QObject* parent)
-    : DataTableModel(parent), m_headings{numberHeading, dateHeading, u"창고"_s,    u"품목"_s, u"수량"_s,
-                                         u"단가"_s,     u"금액"_s,   partyHeading, u"관리"_s}
+    : RecordTableModel(ColumnCount, parent), m_headings{numberHeading, dateHeading, u"창고"_s,    u"품목"_s, u"수량"_s,
+                                                        u"단가"_s,     u"금액"_s,   partyHeading, u"관리"_s}
 {
     setPlaceholder(emptyText);
 }
 
-void MovementTableModel::setMovements(QList<StockMovement> movements)
-{
-    beginResetModel();
-    m_movements = std::move(movements);
-    endResetModel();
-}
-
-const StockMovement* MovementTableModel::movementAt(int row) const
-{
-    if (isPlaceholderShown() || row < 0 || row >= m_movements.size())
-        return nullptr;
-    return &m_movements.at(row);
-}
-
-int MovementTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
 QVariant MovementTableModel::recordData(int row, int column, int role) const
 {
-    const StockMovement& m = m_movements.at(row);
+    const StockMovement& m = record(row);
     const bool priced = m.unitPrice >= 1;
     switch (role) {
     case Qt::DisplayRole:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/models.h"
-#include "widgets/data_table.h"
+#include "widgets/record_table_model.h"
 
 // A receipt or an issue as the family of movement screens handles it: the two records differ only in the names
 // of their number, date and counterparty.
@@ -21,7 +21,7 @@ struct StockMovement {
 };
 
 // The rows of a receipt or issue list; the kind's headings name columns 1, 2 and 8.
-class MovementTableModel : public DataTableModel {
+class MovementTableModel : public RecordTableModel<StockMovement> {
     Q_OBJECT
 public:
     enum Column { Number, Date, Warehouse, Item, Quantity, UnitPrice, Amount, Counterparty, Actions, ColumnCount };
@@ -30,12 +30,9 @@ public:
     MovementTableModel(const QString& numberHeading, const QString& dateHeading, const QString& partyHeading,
                        const QString& emptyText, QObject* parent = nullptr);
 
-    void setMovements(QList<StockMovement> movements);
-    const QList<StockMovement>& movements() const { return m_movements; }
-    const StockMovement* movementAt(int row) const;
-
-    int recordCount() const override { return int(m_movements.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override;
+    void setMovements(QList<StockMovement> movements) { setRecords(std::move(movements)); }
+    const QList<StockMovement>& movements() const { return records(); }
+    const StockMovement* movementAt(int row) const { return recordAt(row); }
 
 protected:
     QVariant recordData(int row, int column, int role) const override;
@@ -46,5 +43,4 @@ protected:
 
 private:
     QStringList m_headings;
-    QList<StockMovement> m_movements;
 };

@@ -17,33 +17,14 @@ QList<CellAction> partnerActions()
 }
 } // namespace
 
-PartnerTableModel::PartnerTableModel(QObject* parent) : DataTableModel(parent)
+PartnerTableModel::PartnerTableModel(QObject* parent) : RecordTableModel(ColumnCount, parent)
 {
     setPlaceholder(u"등록된 거래처가 없습니다."_s);
 }
 
-void PartnerTableModel::setPartners(QList<Partner> partners)
-{
-    beginResetModel();
-    m_partners = std::move(partners);
-    endResetModel();
-}
-
-const Partner* PartnerTableModel::partnerAt(int row) const
-{
-    if (isPlaceholderShown() || row < 0 || row >= m_partners.size())
-        return nullptr;
-    return &m_partners.at(row);
-}
-
-int PartnerTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
 QVariant PartnerTableModel::recordData(int row, int column, int role) const
 {
-    const Partner& p = m_partners.at(row);
+    const Partner& p = record(row);
     switch (role) {
     case Qt::DisplayRole:
     case RawValueRole:

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/models.h"
-#include "widgets/data_table.h"
+#include "widgets/record_table_model.h"
 
 // The rows of the partners list.
-class PartnerTableModel : public DataTableModel {
+class PartnerTableModel : public RecordTableModel<Partner> {
     Q_OBJECT
 public:
     enum Column { Name, BusinessNo, RepName, Phone, Email, Actions, ColumnCount };
@@ -12,13 +12,10 @@ public:
 
     explicit PartnerTableModel(QObject* parent = nullptr);
 
-    void setPartners(QList<Partner> partners);
-    const QList<Partner>& partners() const { return m_partners; }
+    void setPartners(QList<Partner> partners) { setRecords(std::move(partners)); }
+    const QList<Partner>& partners() const { return records(); }
     // The partner of a row; nullptr for the placeholder row or a row out of range.
-    const Partner* partnerAt(int row) const;
-
-    int recordCount() const override { return int(m_partners.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override;
+    const Partner* partnerAt(int row) const { return recordAt(row); }
 
 protected:
     QVariant recordData(int row, int column, int role) const override;
@@ -27,5 +24,4 @@ protected:
     bool elides(int column) const override;
 
 private:
-    QList<Partner> m_partners;
 };

@@ -6,33 +6,14 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TransferTableModel::TransferTableModel(QObject* parent) : DataTableModel(parent)
+TransferTableModel::TransferTableModel(QObject* parent) : RecordTableModel(ColumnCount, parent)
 {
     setPlaceholder(u"이동 내역이 없습니다."_s);
 }
 
-void TransferTableModel::setTransfers(QList<InventoryTransfer> transfers)
-{
-    beginResetModel();
-    m_transfers = std::move(transfers);
-    endResetModel();
-}
-
-const InventoryTransfer* TransferTableModel::transferAt(int row) const
-{
-    if (isPlaceholderShown() || row < 0 || row >= m_transfers.size())
-        return nullptr;
-    return &m_transfers.at(row);
-}
-
-int TransferTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
 QVariant TransferTableModel::recordData(int row, int column, int role) const
 {
-    const InventoryTransfer& t = m_transfers.at(row);
+    const InventoryTransfer& t = record(row);
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {

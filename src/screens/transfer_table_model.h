@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/models.h"
-#include "widgets/data_table.h"
+#include "widgets/record_table_model.h"
 
 // The rows of the transfer list.
-class TransferTableModel : public DataTableModel {
+class TransferTableModel : public RecordTableModel<InventoryTransfer> {
     Q_OBJECT
 public:
     enum Column { Number, Date, From, Arrow, To, Item, Quantity, Note, Actions, ColumnCount };
@@ -12,12 +12,9 @@ public:
 
     explicit TransferTableModel(QObject* parent = nullptr);
 
-    void setTransfers(QList<InventoryTransfer> transfers);
-    const QList<InventoryTransfer>& transfers() const { return m_transfers; }
-    const InventoryTransfer* transferAt(int row) const;
-
-    int recordCount() const override { return int(m_transfers.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override;
+    void setTransfers(QList<InventoryTransfer> transfers) { setRecords(std::move(transfers)); }
+    const QList<InventoryTransfer>& transfers() const { return records(); }
+    const InventoryTransfer* transferAt(int row) const { return recordAt(row); }
 
 protected:
     QVariant recordData(int row, int column, int role) const override;
@@ -27,5 +24,4 @@ protected:
     bool elides(int column) const override;
 
 private:
-    QList<InventoryTransfer> m_transfers;
 };

@@ -5,30 +5,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-WarehouseTableModel::WarehouseTableModel(QObject* parent) : DataTableModel(parent) {}
-
-void WarehouseTableModel::setWarehouses(QList<Warehouse> warehouses)
-{
-    beginResetModel();
-    m_warehouses = std::move(warehouses);
-    endResetModel();
-}
-
-const Warehouse* WarehouseTableModel::warehouseAt(int row) const
-{
-    if (row < 0 || row >= m_warehouses.size())
-        return nullptr;
-    return &m_warehouses.at(row);
-}
-
-int WarehouseTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
+WarehouseTableModel::WarehouseTableModel(QObject* parent) : RecordTableModel(ColumnCount, parent) {}
 
 QVariant WarehouseTableModel::recordData(int row, int column, int role) const
 {
-    const Warehouse& w = m_warehouses.at(row);
+    const Warehouse& w = record(row);
     if (column == Status) {
         const QVariant badge = Inventory::activeBadge(w.is_active, role);
         if (badge.isValid() || role == Qt::DisplayRole || role == RawValueRole)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/models.h"
-#include "widgets/data_table.h"
+#include "widgets/record_table_model.h"
 
 // The rows of the warehouse list, active or not.
-class WarehouseTableModel : public DataTableModel {
+class WarehouseTableModel : public RecordTableModel<Warehouse> {
     Q_OBJECT
 public:
     enum Column { Name, Location, Manager, Phone, Status, Actions, ColumnCount };
@@ -12,12 +12,9 @@ public:
 
     explicit WarehouseTableModel(QObject* parent = nullptr);
 
-    void setWarehouses(QList<Warehouse> warehouses);
-    const QList<Warehouse>& warehouses() const { return m_warehouses; }
-    const Warehouse* warehouseAt(int row) const;
-
-    int recordCount() const override { return int(m_warehouses.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override;
+    void setWarehouses(QList<Warehouse> warehouses) { setRecords(std::move(warehouses)); }
+    const QList<Warehouse>& warehouses() const { return records(); }
+    const Warehouse* warehouseAt(int row) const { return recordAt(row); }
 
 protected:
     QVariant recordData(int row, int column, int role) const override;
@@ -26,5 +23,4 @@ protected:
     bool elides(int column) const override;
 
 private:
-    QList<Warehouse> m_warehouses;
 };
