@@ -1,12 +1,11 @@
 // The provider client against a scripted fake provider on 127.0.0.1: the exact requests of each dialect, the
 // replies, every failure message and Gemini's retries and fallbacks.
 #include "core/errors.h"
+#include "fakes/fake_http_server.h"
 #include "services/ai_service.h"
 
 #include <QCoroTask>
 #include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -15,117 +14,11 @@ using namespace std::chrono_literals;
 namespace {
 const QString apiKey = u"sk-SECRET-키"_s;
 
-struct Request {
-    QByteArray method, path, body;
-    QList<QPair<QByteArray, QByteArray>> headers;
-
-    QByteArray header(const QByteArray& name) const
-    {
-        for (const auto& [key, value] : headers)
-            if (key.compare(name, Qt::CaseInsensitive) == 0)
-                return value;
-        return {};
-    }
-    bool hasHeader(const QByteArray& name) const
-    {
-        for (const auto& header : headers)
-            if (header.first.compare(name, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    }
-    QByteArray headerName(const QByteArray& name) const
-    {
-        for (const auto& header : headers)
-            if (header.first.compare(name, Qt::CaseInsensitive) == 0)
-                return header.first;
-        return {};
-    }
-};
-
-// What the fake answers to one request.
-struct Answer {
-    int status = 200;
-    QByteArray body;
-    enum Kind { Reply, Hang, Drop } kind = Reply;
-    QByteArray contentType = "application/json";
-};
-Answer hang()
-{
-    return {0, {}, Answer::Hang};
-}
-Answer drop()
-{
-    return {0, {}, Answer::Drop};
-}
-} // namespace
-Q_DECLARE_METATYPE(Answer)
-
-namespace {
-// Answers requests from its script in order; once the script is used up, the last answer again.
-class FakeProvider : public QObject {
-public:
-    bool start()
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                socket->setParent(this);
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
-            }
-        });
-        return m_server.listen(QHostAddress::LocalHost, 0);
-    }
-    QString url() const { return u"http://127.0.0.1:%1"_s.arg(m_server.serverPort()); }
-    void script(QList<Answer> answers)
-    {
-        m_script = std::move(answers);
-        m_next = 0;
-        requests.clear();
-    }
-
-    QList<Request> requests;
-
-private:
-    void serve(QTcpSocket* socket)
-    {
-        QByteArray& buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
-        Request request;
-        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-        request.method = requestLine.value(0);
-        request.path = requestLine.value(1);
-        qsizetype length = 0;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const qsizetype colon = line.indexOf(':');
-            request.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
-            if (request.headers.last().first.compare("content-length", Qt::CaseInsensitive) == 0)
-                length = request.headers.last().second.toLongLong();
-        }
-        if (buffer.size() < end + 4 + length)
-            return;
-        request.body = buffer.mid(end + 4, length);
-        buffer.clear();
-        requests.append(request);
-
-        const Answer answer = m_script.value(std::min(m_next++, m_script.size() - 1));
-        if (answer.kind == Answer::Hang)
-            return;
-        if (answer.kind == Answer::Reply)
-            socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\nContent-Type: " +
-                          answer.contentType + "\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
-                          "\r\nConnection: close\r\n\r\n" + answer.body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket*, QByteArray> m_buffers;
-    QList<Answer> m_script;
-    qsizetype m_next = 0;
-};
+using Fakes::Answer;
+using Fakes::Request;
+using Fakes::drop;
+using Fakes::hang;
+using FakeProvider = Fakes::ScriptedHttpServer;
 
 struct Outcome {
     bool failed = false;

@@ -1,0 +1,67 @@
+// A scripted HTTP/1.1 server on 127.0.0.1 for tests of the network services: it records every request and
+// answers from a script, or from a handler that looks at the request.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QTcpServer>
+
+#include <functional>
+
+class QTcpSocket;
+
+namespace Fakes {
+
+struct Request {
+    QByteArray method, path, body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    // The value of a header, names compared without case; empty when absent.
+    QByteArray header(const QByteArray& name) const;
+    bool hasHeader(const QByteArray& name) const;
+    // The header's name as the client spelled it.
+    QByteArray headerName(const QByteArray& name) const;
+};
+
+// What the server does with one request.
+struct Answer {
+    int status = 200;
+    QByteArray body;
+    enum Kind { Reply, Hang, Drop } kind = Reply;
+    QByteArray contentType = "application/json";
+};
+// Keeps the connection open and never answers.
+Answer hang();
+// Closes the connection without a word.
+Answer drop();
+
+class ScriptedHttpServer : public QObject {
+public:
+    bool start();
+    QString url() const;
+    quint16 port() const;
+    // Answers the next requests in this order; once the script is used up, the last answer again.
+    void script(QList<Answer> answers);
+    // Answers every request through the handler instead of the script.
+    void setHandler(std::function<Answer(const Request&)> handler);
+
+    QList<Request> requests;
+
+private:
+    void serve(QTcpSocket* socket);
+
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    QList<Answer> m_script;
+    qsizetype m_next = 0;
+    std::function<Answer(const Request&)> m_handler;
+};
+
+} // namespace Fakes
+
+Q_DECLARE_METATYPE(Fakes::Answer)
