@@ -1,4 +1,5 @@
 // Business documents with their items, and document numbering.
+#include "core/invoice_math.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "db/db_worker.h"
@@ -40,22 +41,26 @@ Document storeDocument(QSqlDatabase& db, Document document, const QList<Document
     QVariantMap row = document.toMap();
     row.insert(u"created_at"_s, nowIso());
     const qint64 id = Sql::insert(db, u"documents"_s, row);
-    qint64 supply = 0;
-    qint64 tax = 0;
+    InvoiceMath::AmountSum supplySum;
+    InvoiceMath::AmountSum taxSum;
     for (const DocumentItem& item : items) {
         Sql::exec(db,
                   u"INSERT INTO document_items (doc_id, item_name, quantity, unit_price, supply_amount, tax_amount)"
                   " VALUES (?, ?, ?, ?, ?, ?)"_s,
                   {id, item.item_name.isNull() ? u""_s : item.item_name, item.quantity, item.unit_price,
                    item.supply_amount, item.tax_amount});
-        supply += item.supply_amount;
-        tax += item.tax_amount;
+        supplySum += item.supply_amount;
+        taxSum += item.tax_amount;
     }
+    // A sum that does not fit refuses the whole document; the transaction takes the rows back.
+    const qint64 supply = InvoiceMath::refuseOverflow(supplySum.value());
+    const qint64 tax = InvoiceMath::refuseOverflow(taxSum.value());
+    const qint64 total = InvoiceMath::refuseOverflow(InvoiceMath::add(supply, tax));
     Sql::exec(db, u"UPDATE documents SET supply_amount=?, tax_amount=?, total_amount=? WHERE id=?"_s,
-              {supply, tax, supply + tax, id});
+              {supply, tax, total, id});
     document.supply_amount = supply;
     document.tax_amount = tax;
-    document.total_amount = supply + tax;
+    document.total_amount = total;
     return document.copyWith(id);
 }
 } // namespace

@@ -31,6 +31,10 @@ public:
     // A reply larger than this is abandoned unread, so a runaway server cannot fill the memory.
     static constexpr qint64 maxReplyBytes = 8 * 1024 * 1024;
 
+    // The fixed instructions that tell the model which screens exist and which JSON commands it may answer
+    // with; only the line naming the current screen varies.
+    static QString buildSystemPrompt(const QString& screenName);
+
     static QCoro::Task<QString> chat(QList<AiMessage> history, AiSettings settings, QString systemPrompt);
     static QCoro::Task<QString> testConnection(AiSettings settings);
 
