@@ -3,6 +3,7 @@
 #include "app/menu.h"
 #include "core/errors.h"
 #include "db/db_helper.h"
+#include "panels/ai_chat_panel.h"
 
 #include <QCoroFuture>
 #include <QHBoxLayout>
@@ -149,8 +150,7 @@ void HomeShell::setAiOpen(bool open)
     m_aiOpen = open;
     if (open) {
         // A fresh panel each time: closing discards the conversation.
-        m_aiPanel = new QWidget(m_aiArea);
-        m_aiPanel->setObjectName(u"aiChatPanel"_s);
+        m_aiPanel = new AiChatPanel(aiPanelHooks(), m_aiArea);
         m_aiPanel->setMinimumWidth(panelOpenWidth);
         m_aiArea->layout()->addWidget(m_aiPanel);
     } else if (m_aiPanel) {
@@ -171,6 +171,47 @@ int HomeShell::panelWidth() const
 void HomeShell::setPanelWidth(int width)
 {
     m_aiArea->setFixedWidth(width);
+}
+
+AiChatPanel* HomeShell::aiPanel() const
+{
+    return m_aiPanel;
+}
+
+AiPanelHooks HomeShell::aiPanelHooks()
+{
+    // The window outlives the panel; a late answer after the window is gone does nothing.
+    QPointer<HomeShell> self(this);
+    AiPanelHooks hooks;
+    hooks.screenName = [self] { return self ? self->currentScreenName() : QString(); };
+    hooks.onNavigate = [self](int topIdx, int sideIdx) {
+        if (self)
+            self->navigateTo(topIdx, sideIdx);
+    };
+    hooks.onPartnerCreated = [self] {
+        if (self)
+            self->onPartnerCreated();
+    };
+    hooks.onDocCreated = [self] {
+        if (self)
+            self->onAiDocCreated();
+    };
+    hooks.onInvoiceRegistered = [self] {
+        if (self)
+            self->onAiInvoiceRegistered();
+    };
+    return hooks;
+}
+
+void HomeShell::onAiDocCreated()
+{
+    // The KakaoTalk notices of the assistant's results are sent from here and onAiInvoiceRegistered.
+    onDocCreated();
+}
+
+void HomeShell::onAiInvoiceRegistered()
+{
+    onInvoiceRegistered();
 }
 
 void HomeShell::onPartnerCreated()

@@ -13,6 +13,8 @@ class QLabel;
 class QPropertyAnimation;
 class QPushButton;
 class QVBoxLayout;
+class AiChatPanel;
+struct AiPanelHooks;
 
 // The main window: top menu of five groups, sidebar of the selected group, the work area with
 // exactly one screen, and the AI panel area at the right.
@@ -36,6 +38,7 @@ public:
     void setAiOpen(bool open);
     const ScreenKeys& keys() const { return m_keys; }
     QWidget* currentScreen() const { return m_screen; }
+    AiChatPanel* aiPanel() const;
     QString currentScreenIdentity() const { return m_screenIdentity; }
     // The sidebar position that is highlighted, or -1 when none is.
     int highlightedTile() const;
@@ -63,6 +66,10 @@ private:
     void renderScreen();
     void renderAiToggle();
     QCoro::Task<> initPhpService();
+    AiPanelHooks aiPanelHooks();
+    // What the assistant stored: the list reloads, then the KakaoTalk notices go out.
+    void onAiDocCreated();
+    void onAiInvoiceRegistered();
 
     int m_topIdx = 0;
     int m_sideIdx = 0;
@@ -81,6 +88,6 @@ private:
     QPointer<QWidget> m_screen;
     QString m_screenIdentity;
     QFrame* m_aiArea = nullptr;
-    QPointer<QWidget> m_aiPanel;
+    QPointer<AiChatPanel> m_aiPanel;
     QPropertyAnimation* m_panelAnimation = nullptr;
 };

@@ -12,7 +12,7 @@ public:
     const char* what() const noexcept override { return m_utf8.constData(); }
     const QString& message() const { return m_message; }
     // The text shown to users where a failure is displayed or sent.
-    QString displayText() const;
+    virtual QString displayText() const;
 
 private:
     QString m_message;
@@ -25,4 +25,14 @@ public:
     using AppError::AppError;
     void raise() const override { throw *this; }
     DbError* clone() const override { return new DbError(*this); }
+};
+
+// A failure outside the program (no connection, a time-out, an unreadable reply): shown with its own text, without
+// the prefix of the program's own failures.
+class PlatformError : public AppError {
+public:
+    using AppError::AppError;
+    void raise() const override { throw *this; }
+    PlatformError* clone() const override { return new PlatformError(*this); }
+    QString displayText() const override { return message(); }
 };

@@ -94,7 +94,7 @@ QCoro::Task<HttpResult> post(QString url, QList<Header> headers, QByteArray body
 
 [[noreturn]] void throwTimeout()
 {
-    throw AppError(u"응답 시간이 초과되었습니다 (%1초)"_s.arg(AiService::timing().requestTimeout.count() / 1000.0));
+    throw PlatformError(u"응답 시간이 초과되었습니다 (%1초)"_s.arg(AiService::timing().requestTimeout.count() / 1000.0));
 }
 
 // Fails with the network's own text when no HTTP answer arrived.
@@ -103,7 +103,7 @@ void requireAnswer(const HttpResult& result)
     if (result.timedOut)
         throwTimeout();
     if (!result.status)
-        throw AppError(result.failure);
+        throw PlatformError(result.failure);
 }
 
 // Any JSON value, scalars included; QJsonDocument alone takes only objects and arrays.
@@ -124,7 +124,7 @@ QJsonValue decode(const QByteArray& body)
     QString error;
     if (auto value = tryDecode(body, &error))
         return *value;
-    throw AppError(u"JSON 해석 오류: "_s + error);
+    throw PlatformError(u"JSON 해석 오류: "_s + error);
 }
 
 // "error" → "message" of an object, when it is there and not null.

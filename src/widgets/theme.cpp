@@ -62,6 +62,11 @@ const QList<Entry>& entries()
         {Role::Purple, u"purple"_s, QColor(0x6F, 0x42, 0xC1)},
         {Role::PurpleTint, u"purpleTint"_s, QColor(0xF3, 0xEE, 0xFB)},
         {Role::DeepPurple, u"deepPurple"_s, QColor(0x4A, 0x14, 0x8C)},
+        {Role::AssistantNavy, u"assistantNavy"_s, QColor(0x0D, 0x1B, 0x33)},
+        {Role::ErrorBubble, u"errorBubble"_s, QColor(0xFF, 0xEB, 0xEE)},
+        {Role::ErrorBubbleText, u"errorBubbleText"_s, QColor(0xB7, 0x1C, 0x1C)},
+        {Role::ChatBackground, u"chatBackground"_s, QColor(0xF0, 0xF2, 0xF5)},
+        {Role::BubbleShadow, u"bubbleShadow"_s, QColor(0, 0, 0, 30)},
     };
     return table;
 }
@@ -82,6 +87,31 @@ QPushButton[navTile="true"] { color: @{onNavyTile}; background: transparent; bor
     text-align: left; padding: 8px 16px; font-size: 13px; border-radius: 6px; }
 QPushButton[navTile="true"][selected="true"] { color: @{onColor}; background: @{navyLight}; }
 QFrame#aiPanelArea { background: @{surface}; border-left: 1px solid @{border}; }
+QFrame#aiChatPanel { background: @{chatBackground}; }
+QFrame#aiPanelHeader { background: @{assistantNavy}; }
+QLabel#aiPanelTitleLabel { color: @{onColor}; font-weight: bold; font-size: 14px; }
+QLabel#aiPanelIconLabel { color: @{onColor}; font-size: 16px; }
+QLabel#aiSetupWarningLabel { color: @{note}; font-size: 16px; }
+QWidget#aiMessageList { background: @{chatBackground}; }
+QFrame[bubble="user"] { background: @{primary}; border-top-left-radius: 12px; border-top-right-radius: 2px;
+    border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }
+QFrame[bubble="assistant"] { background: @{surface}; border-top-left-radius: 2px; border-top-right-radius: 12px;
+    border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }
+QFrame[bubble="error"] { background: @{errorBubble}; border-top-left-radius: 2px; border-top-right-radius: 12px;
+    border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }
+QLabel[bubbleText="user"] { color: @{onColor}; font-size: 13px; background: transparent; }
+QLabel[bubbleText="assistant"] { color: @{text}; font-size: 13px; background: transparent; }
+QLabel[bubbleText="error"] { color: @{errorBubbleText}; font-size: 13px; background: transparent; }
+QPushButton[chip="suggestion"] { background: @{surface}; color: @{primary}; border: 1px solid @{border};
+    border-radius: 12px; padding: 3px 10px; font-size: 12px; }
+QPushButton[chip="suggestion"]:focus { border-color: @{primary}; }
+QFrame#aiInputRow { background: @{surface}; border-top: 1px solid @{border}; }
+QLineEdit#aiInputLineEdit { background: @{surface}; border: 1px solid @{inputBorder}; border-radius: 18px;
+    padding: 0 14px; min-height: 36px; }
+QLineEdit#aiInputLineEdit:focus { border-color: @{primary}; }
+QPushButton#aiSendButton { background: @{primary}; color: @{onColor}; border: none; border-radius: 18px;
+    min-width: 36px; max-width: 36px; min-height: 36px; max-height: 36px; padding: 0; font-size: 15px; }
+QPushButton#aiSendButton:disabled { background: @{switchOff}; }
 
 QFrame[band="header"] { background: @{surface}; border-bottom: 1px solid @{divider}; }
 QLabel[role="title"] { font-size: 18px; font-weight: bold; color: @{text}; }
