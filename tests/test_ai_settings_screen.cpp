@@ -7,8 +7,8 @@
 #include "widgets/snackbar.h"
 #include "widgets/theme.h"
 
-#include <QClipboard>
 #include <QApplication>
+#include <QClipboard>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -526,9 +526,11 @@ private slots:
         if (!shots.isEmpty()) {
             m_window->setFixedSize(900, 704);
             QCoreApplication::processEvents();
-            QVERIFY(m_window->grab().save(shots + u"/ai_settings_"_s +
-                                          QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_') +
-                                          u".png"_s));
+            const QString name =
+                shots + u"/ai_settings_"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
+            QVERIFY(m_window->grab().save(name + u".png"_s));
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QVERIFY(m_window->grab().save(name + u"_bottom.png"_s));
         }
     }
 

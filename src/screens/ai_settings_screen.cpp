@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QCoroFuture>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -415,13 +416,20 @@ QWidget* AiSettingsScreen::buildTiles(QWidget* parent)
     auto* area = new QWidget(parent);
     auto* flow = new FlowLayout(area, 12);
     flow->setContentsMargins(0, 0, 0, 0);
+    // One width for all, wide enough for the longest name in the bold of a selected tile.
+    QFont bold = font();
+    bold.setPixelSize(12);
+    bold.setBold(true);
+    int width = 136;
+    for (const Tile& t : tiles())
+        width = std::max(width, QFontMetrics(bold).horizontalAdvance(t.name) + 24);
     for (const Tile& t : tiles()) {
         auto* tile = keyButton(QString(), area);
         tile->setObjectName(t.id + u"TileButton"_s);
         tile->setProperty("role", u"providerTile"_s);
         tile->setProperty("selected", false);
         tile->setAccessibleName(t.name);
-        tile->setFixedSize(146, 96);
+        tile->setFixedSize(width, 96);
         auto* inner = new QVBoxLayout(tile);
         inner->setContentsMargins(8, 8, 8, 8);
         inner->setSpacing(4);
@@ -559,7 +567,8 @@ QWidget* AiSettingsScreen::buildChips(const QString& provider, QWidget* parent)
     auto* flow = new FlowLayout(area, 6);
     flow->setContentsMargins(0, 0, 0, 0);
     auto* caption = label(u"추천: "_s, u"fieldLabel"_s, area);
-    caption->setMinimumHeight(26);
+    caption->setMinimumHeight(24);
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     flow->addWidget(caption);
     for (const QString& model : models) {
         auto* chip = keyButton(model, area);

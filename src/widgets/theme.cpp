@@ -193,7 +193,7 @@ QLabel[role="costIcon"][free="true"], QLabel[role="costText"][free="true"] { col
 QPushButton#eyeButton { background: transparent; border: none; padding: 0; border-radius: 4px; }
 QPushButton#eyeButton:focus { background: @{primaryTint}; }
 QPushButton[role="modelChip"] { background: @{surface}; color: @{textMuted}; border: 1px solid @{border};
-    border-radius: 12px; padding: 3px 10px; font-size: 12px; }
+    border-radius: 10px; padding: 2px 10px; min-height: 18px; font-size: 12px; }
 QPushButton[role="modelChip"]:focus { border: 1px dashed @{primary}; }
 QPushButton[role="modelChip"][selected="true"] { background: @{primaryTint}; color: @{primary}; border: 1px solid @{primary}; }
 QFrame#testResultCard { background: @{dangerTint}; border: 1px solid @{danger}; border-radius: 8px; }
