@@ -406,6 +406,7 @@ private slots:
         clickButton(screen, u"testConnectionButton"_s);
         QTRY_COMPARE(server->requests.size(), 1);
         QVERIFY(screen->isTesting());
+        QVERIFY(screen->isSpinnerShown());
         QVERIFY(!screen->testButton()->isEnabled());
         QVERIFY(!screen->testResult());
         // A second press while it runs sends nothing more.
@@ -419,6 +420,7 @@ private slots:
         QVERIFY(!screen->testOk());
         QVERIFY(screen->testResult()->startsWith(u"❌ 오류: "_s));
         QVERIFY(screen->testButton()->isEnabled());
+        QVERIFY(!screen->isSpinnerShown());
     }
 
     void keyPageIsCopiedToTheClipboard_data()

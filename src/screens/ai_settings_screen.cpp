@@ -609,6 +609,11 @@ QPushButton* AiSettingsScreen::keyPageButton() const
     return panel ? panel->findChild<QPushButton*>(u"keyPageButton"_s) : nullptr;
 }
 
+bool AiSettingsScreen::isSpinnerShown() const
+{
+    return m_spinner->isActive();
+}
+
 bool AiSettingsScreen::needsApiKey() const
 {
     return m_provider != u"ollama"_s;
@@ -675,11 +680,10 @@ void AiSettingsScreen::redraw()
             m_testButton->setIcon(spinnerIcon(m_spinnerStep));
             m_spinner->start();
         }
-    } else if (m_spinner->isActive() || m_testButton->property("spinning").toBool()) {
+    } else if (m_spinner->isActive()) {
         m_spinner->stop();
         m_testButton->setIcon(lineIcon(Glyph::Broadcast, Theme::Role::Primary));
     }
-    m_testButton->setProperty("spinning", m_testing);
 
     m_resultCard->setVisible(m_testResult.has_value());
     if (m_testResult) {

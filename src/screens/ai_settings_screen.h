@@ -45,6 +45,8 @@ public:
 
     bool isLoading() const { return m_loading; }
     bool isTesting() const { return m_testing; }
+    // Whether the test button shows the turning spinner in place of its icon.
+    bool isSpinnerShown() const;
     bool isSavedShown() const { return m_saved; }
     QString provider() const { return m_provider; }
     std::optional<QString> testResult() const { return m_testResult; }
@@ -84,7 +86,6 @@ private:
     QWidget* buildChips(const QString& provider, QWidget* parent);
     // Stores the settings; false, with a red notice, when the write failed.
     QCoro::Task<bool> store();
-    void setTesting(bool testing);
     void advanceSpinner();
     // Draws every part that depends on the screen's state again, as after any change of it.
     void redraw();
