@@ -1,6 +1,7 @@
 #include "app/screen_factory.h"
 
 #include "app/menu.h"
+#include "screens/ai_settings_screen.h"
 #include "screens/company_screen.h"
 #include "screens/documents_screen.h"
 #include "screens/inbound_screen.h"
@@ -60,5 +61,7 @@ ScreenChoice chooseScreen(int topIdx, int sideIdx, const ScreenKeys& keys)
         return {u"partners_%1"_s.arg(keys.partnersKey), [] { return new PartnersScreen; }};
     if (group == 4 && item == 0)
         return {position, [] { return new CompanyScreen; }};
+    if (group == 4 && item == 1)
+        return {position, [] { return new AiSettingsScreen; }};
     return {position, [=] { return placeholder(group, item); }};
 }

@@ -50,17 +50,17 @@ QWidget* Snackbar::hostWindow(QWidget* anyWidgetInWindow)
     return window;
 }
 
-void Snackbar::showSuccess(QWidget* anyWidgetInWindow, const QString& text)
+void Snackbar::showSuccess(QWidget* anyWidgetInWindow, const QString& text, int ms)
 {
-    notify(anyWidgetInWindow, text, Kind::Success);
+    notify(anyWidgetInWindow, text, Kind::Success, ms);
 }
 
-void Snackbar::showFailure(QWidget* anyWidgetInWindow, const QString& text)
+void Snackbar::showFailure(QWidget* anyWidgetInWindow, const QString& text, int ms)
 {
-    notify(anyWidgetInWindow, text, Kind::Failure);
+    notify(anyWidgetInWindow, text, Kind::Failure, ms);
 }
 
-void Snackbar::notify(QWidget* anyWidgetInWindow, const QString& text, Kind kind)
+void Snackbar::notify(QWidget* anyWidgetInWindow, const QString& text, Kind kind, int ms)
 {
     QWidget* window = hostWindow(anyWidgetInWindow);
     if (!window)
@@ -68,7 +68,7 @@ void Snackbar::notify(QWidget* anyWidgetInWindow, const QString& text, Kind kind
     Snackbar* bar = current(window);
     if (!bar)
         bar = new Snackbar(window);
-    bar->present(text, kind);
+    bar->present(text, kind, ms);
 }
 
 Snackbar* Snackbar::current(QWidget* anyWidgetInWindow)
@@ -89,7 +89,7 @@ QColor Snackbar::color() const
     return Theme::color(m_kind == Kind::Success ? Theme::Role::Success : Theme::Role::Danger);
 }
 
-void Snackbar::present(const QString& text, Kind kind)
+void Snackbar::present(const QString& text, Kind kind, int ms)
 {
     m_kind = kind;
     setProperty("kind", kind == Kind::Success ? u"success"_s : u"failure"_s);
@@ -98,7 +98,7 @@ void Snackbar::present(const QString& text, Kind kind)
     show();
     raise();
     update();
-    m_timer.start();
+    m_timer.start(ms);
 }
 
 void Snackbar::dismiss()

@@ -10,9 +10,9 @@ public:
     enum class Kind { Success, Failure };
     static constexpr int displayMs = 3000;
 
-    static void showSuccess(QWidget* anyWidgetInWindow, const QString& text);
-    static void showFailure(QWidget* anyWidgetInWindow, const QString& text);
-    static void notify(QWidget* anyWidgetInWindow, const QString& text, Kind kind);
+    static void showSuccess(QWidget* anyWidgetInWindow, const QString& text, int ms = displayMs);
+    static void showFailure(QWidget* anyWidgetInWindow, const QString& text, int ms = displayMs);
+    static void notify(QWidget* anyWidgetInWindow, const QString& text, Kind kind, int ms = displayMs);
     // The notice shown in the window of the given widget, or nullptr.
     static Snackbar* current(QWidget* anyWidgetInWindow);
     // The window that holds notices for this widget: dialogs hand them to the window beneath.
@@ -34,7 +34,7 @@ protected:
 
 private:
     explicit Snackbar(QWidget* window);
-    void present(const QString& text, Kind kind);
+    void present(const QString& text, Kind kind, int ms);
     void place();
 
     Kind m_kind = Kind::Success;

@@ -184,6 +184,54 @@ QLabel[role="detailHeading"] { background: @{window}; font-weight: bold; padding
 QLabel[role="detailCell"] { font-size: 12px; padding: 6px; border: 1px solid @{hover}; }
 QLabel[role="detailNote"] { color: @{secondary}; font-size: 12px; }
 QLabel[role="emptyText"] { color: @{secondary}; font-size: 14px; }
+QScrollArea#aiSettingsScrollArea, QWidget#aiSettingsContent { background: @{window}; }
+QPushButton[role="providerTile"] { background: @{surface}; border: 1px solid @{border}; border-radius: 8px; padding: 0; }
+QPushButton[role="providerTile"]:hover { background: @{hover}; }
+QPushButton[role="providerTile"][selected="true"] { background: @{primaryTint}; border: 2px solid @{primary}; }
+QPushButton[role="providerTile"]:focus { border: 2px dashed @{primary}; }
+QLabel[role="tileIcon"] { font-size: 24px; background: transparent; }
+QLabel[role="tileName"] { font-size: 12px; color: @{text}; background: transparent; }
+QLabel[role="tileName"][selected="true"] { color: @{primary}; font-weight: bold; }
+QLabel[role="priceBadge"] { font-size: 10px; font-weight: 600; border-radius: 4px; padding: 1px 6px; }
+QLabel[role="priceBadge"][flag="free"] { color: @{success}; background: @{successTint}; }
+QLabel[role="priceBadge"][flag="paid"] { color: @{note}; background: @{noteTint}; }
+QLabel[role="priceBadge"][flag="none"] { color: @{secondary}; background: @{secondaryTint}; }
+QLabel[role="guideIcon"] { font-size: 14px; }
+QLabel[role="guideSummary"] { font-size: 13px; color: @{text}; }
+QLabel[role="guideHeading"] { font-size: 13px; font-weight: bold; color: @{text}; }
+QLabel[role="stepNumber"] { background: @{primary}; color: @{onColor}; border-radius: 10px; font-size: 11px;
+    font-weight: bold; }
+QLabel[role="stepText"] { font-size: 13px; color: @{textMuted}; }
+QPushButton#keyPageButton { background: @{primaryTint}; border: 1px solid @{supplierOutline}; border-radius: 6px;
+    padding: 0; }
+QPushButton#keyPageButton:hover { border-color: @{primary}; }
+QPushButton#keyPageButton:focus { border: 2px dashed @{primary}; }
+QLabel[role="keyPageText"] { color: @{primary}; font-size: 13px; background: transparent; }
+QLabel[role="keyPageIcon"] { background: transparent; }
+QFrame#priceTableFrame { background: @{surface}; border: 1px solid @{border}; border-radius: 6px; }
+QLabel[role="priceHeading"] { background: @{window}; color: @{textMuted}; font-size: 12px; font-weight: bold;
+    padding: 6px 8px; border-bottom: 1px solid @{border}; }
+QLabel[role="priceCell"] { font-size: 12px; color: @{text}; padding: 6px 8px; }
+QLabel[role="priceCell"][ruled="true"] { border-top: 1px solid @{divider}; }
+QLabel[role="priceCell"][strong="true"] { font-weight: bold; }
+QLabel[role="priceCell"][free="true"] { color: @{success}; }
+QFrame#costLineFrame { background: @{noteTint}; border: 1px solid @{note}; border-radius: 6px; }
+QFrame#costLineFrame[free="true"] { background: @{successTint}; border-color: @{success}; }
+QLabel[role="costIcon"], QLabel[role="costText"] { color: @{note}; font-size: 12px; font-weight: 600;
+    background: transparent; border: none; }
+QLabel[role="costIcon"][free="true"], QLabel[role="costText"][free="true"] { color: @{successDark}; }
+QPushButton#eyeButton { background: transparent; border: none; padding: 0; border-radius: 4px; }
+QPushButton#eyeButton:focus { background: @{primaryTint}; }
+QPushButton[role="modelChip"] { background: @{surface}; color: @{textMuted}; border: 1px solid @{border};
+    border-radius: 10px; padding: 2px 10px; min-height: 18px; font-size: 12px; }
+QPushButton[role="modelChip"]:focus { border: 1px dashed @{primary}; }
+QPushButton[role="modelChip"][selected="true"] { background: @{primaryTint}; color: @{primary}; border: 1px solid @{primary}; }
+QFrame#testResultCard { background: @{dangerTint}; border: 1px solid @{danger}; border-radius: 8px; }
+QFrame#testResultCard[ok="true"] { background: @{successTint}; border-color: @{success}; }
+QLabel[role="resultIcon"], QLabel[role="resultText"] { color: @{danger}; font-size: 13px; background: transparent;
+    border: none; }
+QLabel[role="resultIcon"][ok="true"], QLabel[role="resultText"][ok="true"] { color: @{successDark}; }
+QLabel[role="resultIcon"] { font-size: 16px; font-weight: bold; }
 )"_s;
 } // namespace
 
