@@ -35,7 +35,7 @@ struct Answer {
     QByteArray body;
     enum Kind { Reply, Hang, Drop, Hold } kind = Reply;
     QByteArray contentType = "application/json";
-    QList<QPair<QByteArray, QByteArray>> headers; // further headers of the answer
+    QList<QPair<QByteArray, QByteArray>> headers = {}; // further headers of the answer
 };
 // Keeps the connection open and never answers.
 Answer hang();
