@@ -2,99 +2,34 @@
 
 #include "core/endpoints.h"
 #include "core/errors.h"
+#include "services/http_client.h"
 
-#include <QCoreApplication>
-#include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
 
-#include <initializer_list>
 #include <optional>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-using Header = std::pair<QByteArray, QByteArray>;
+using Http::Header;
+using Http::jsonArray;
+using Http::jsonObject;
+using Http::jsonString;
+using HttpResult = Http::Result;
 
-// One manager for the process: a manager made inside a coroutine would be freed while its reply still resumes it.
-QNetworkAccessManager& manager()
+QCoro::Task<HttpResult> post(const QString& url, const QList<Header>& headers, const QByteArray& body)
 {
-    static QPointer<QNetworkAccessManager> instance;
-    if (!instance)
-        instance = new QNetworkAccessManager(QCoreApplication::instance());
-    return *instance;
-}
-
-struct HttpResult {
-    std::optional<int> status; // none when no HTTP answer arrived
-    bool timedOut = false;
-    QString failure; // the network's text when no HTTP answer arrived
-    QByteArray body;
-};
-
-// An HTTP error status is still an answer; Qt reports it as an error code of these ranges.
-bool isHttpLevelError(QNetworkReply::NetworkError error)
-{
-    return error == QNetworkReply::NoError || error == QNetworkReply::ProtocolInvalidOperationError ||
-           (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-           (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
-}
-
-const char* const tooLarge = "quorvanTooLarge";
-const char* const timedOut = "quorvanTimedOut";
-
-QCoro::Task<HttpResult> post(QString url, QList<Header> headers, QByteArray body)
-{
-    QNetworkRequest request{QUrl(url)};
-    for (const auto& [name, value] : headers)
-        request.setRawHeader(name, value);
-    QNetworkReply* reply = manager().post(request, body);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > AiService::maxReplyBytes && !reply->property(tooLarge).toBool()) {
-            reply->setProperty(tooLarge, true);
-            reply->abort();
-        }
-    });
-    // The limit covers the whole exchange, not only a silence: a server that trickles bytes is cut off too.
-    QTimer::singleShot(AiService::timing().requestTimeout, reply, [reply] {
-        reply->setProperty(timedOut, true);
-        reply->abort();
-    });
-    co_await reply;
-
-    HttpResult result;
-    if (reply->property(timedOut).toBool()) {
-        result.timedOut = true;
-        reply->deleteLater();
-        co_return result;
-    }
-    if (reply->property(tooLarge).toBool()) {
-        result.failure = u"응답이 너무 큽니다 (%1 MB 초과)"_s.arg(AiService::maxReplyBytes / (1024 * 1024));
-        reply->deleteLater();
-        co_return result;
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && isHttpLevelError(reply->error())) {
-        result.status = status.toInt();
-        result.body = reply->readAll();
-    } else {
-        result.failure = reply->errorString();
-    }
-    reply->deleteLater();
-    co_return result;
+    return Http::send(
+        Http::Request{"POST", QUrl(url), headers, body, AiService::timing().requestTimeout, AiService::maxReplyBytes});
 }
 
 [[noreturn]] void throwTimeout()
 {
-    throw PlatformError(u"응답 시간이 초과되었습니다 (%1초)"_s.arg(AiService::timing().requestTimeout.count() / 1000.0));
+    throw PlatformError(Http::timeoutText(AiService::timing().requestTimeout));
 }
 
 // Fails with the network's own text when no HTTP answer arrived.
@@ -158,28 +93,6 @@ QString textAt(const QJsonValue& value)
 }
 
 // JSON texts are written by hand: QJsonObject sorts its keys, and the providers get them in a fixed order.
-QByteArray jsonString(const QString& text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
-
-QByteArray jsonObject(std::initializer_list<std::pair<const char*, QByteArray>> members)
-{
-    QByteArray out = "{";
-    for (const auto& [key, value] : members) {
-        if (out.size() > 1)
-            out += ',';
-        out += jsonString(QString::fromLatin1(key)) + ':' + value;
-    }
-    return out + '}';
-}
-
-QByteArray jsonArray(const QList<QByteArray>& items)
-{
-    return QByteArray('[' + items.join(',') + ']');
-}
-
 QList<QByteArray> mappedHistory(const QList<AiMessage>& history)
 {
     QList<QByteArray> out;

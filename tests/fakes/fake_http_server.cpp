@@ -40,6 +40,11 @@ Answer drop()
     return {0, {}, Answer::Drop};
 }
 
+Answer hold()
+{
+    return {0, {}, Answer::Hold};
+}
+
 bool ScriptedHttpServer::start()
 {
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -110,10 +115,35 @@ void ScriptedHttpServer::serve(QTcpSocket* socket)
         answer = m_script.value(std::min(m_next++, m_script.size() - 1));
     if (answer.kind == Answer::Hang)
         return;
-    if (answer.kind == Answer::Reply)
+    if (answer.kind == Answer::Hold) {
+        m_held.append(socket);
+        return;
+    }
+    reply(socket, answer);
+}
+
+bool ScriptedHttpServer::answerHeld(const Answer& answer)
+{
+    while (!m_held.isEmpty()) {
+        const QPointer<QTcpSocket> socket = m_held.takeFirst();
+        if (socket && socket->state() == QAbstractSocket::ConnectedState) {
+            reply(socket, answer);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ScriptedHttpServer::reply(QTcpSocket* socket, const Answer& answer)
+{
+    if (answer.kind == Answer::Reply) {
+        QByteArray extra;
+        for (const auto& [name, value] : answer.headers)
+            extra += name + ": " + value + "\r\n";
         socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\nContent-Type: " +
-                      answer.contentType + "\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
-                      "\r\nConnection: close\r\n\r\n" + answer.body);
+                      answer.contentType + "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\n" +
+                      extra + "Connection: close\r\n\r\n" + answer.body);
+    }
     socket->disconnectFromHost();
 }
 

@@ -8,6 +8,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 
@@ -32,13 +33,16 @@ struct Request {
 struct Answer {
     int status = 200;
     QByteArray body;
-    enum Kind { Reply, Hang, Drop } kind = Reply;
+    enum Kind { Reply, Hang, Drop, Hold } kind = Reply;
     QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers = {}; // further headers of the answer
 };
 // Keeps the connection open and never answers.
 Answer hang();
 // Closes the connection without a word.
 Answer drop();
+// Keeps the request waiting until ScriptedHttpServer::answerHeld().
+Answer hold();
 
 class ScriptedHttpServer : public QObject {
 public:
@@ -49,17 +53,22 @@ public:
     void script(QList<Answer> answers);
     // Answers every request through the handler instead of the script.
     void setHandler(std::function<Answer(const Request&)> handler);
+    // Answers the oldest request that a hold() left waiting; false when none waits.
+    bool answerHeld(const Answer& answer);
+    qsizetype heldCount() const { return m_held.size(); }
 
     QList<Request> requests;
 
 private:
     void serve(QTcpSocket* socket);
+    static void reply(QTcpSocket* socket, const Answer& answer);
 
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<Answer> m_script;
     qsizetype m_next = 0;
     std::function<Answer(const Request&)> m_handler;
+    QList<QPointer<QTcpSocket>> m_held;
 };
 
 } // namespace Fakes
