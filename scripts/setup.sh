@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(g++ cmake make ninja-build pkg-config
           qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qcoro-qt6-dev
           qt6-httpserver-dev qt6-websockets-dev libbenchmark-dev
-          npm ca-certificates xvfb xauth fonts-nanum poppler-utils)
+          npm ca-certificates xvfb xauth fonts-nanum fonts-noto-color-emoji poppler-utils)
 
 missing=()
 for p in "${packages[@]}"; do

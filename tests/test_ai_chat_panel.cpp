@@ -1,5 +1,6 @@
 // The assistant's chat panel driven like a user would, against a scripted provider on 127.0.0.1: every command's
 // bubbles, what it stores, where it moves the window, and the failures that must not stop the panel.
+#include "app/home_shell.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "fakes/fake_http_server.h"
@@ -122,6 +123,7 @@ private slots:
     void chipWhileARequestRuns();
     void fmtAmount_data();
     void fmtAmount();
+    void mainWindowFollowsTheAssistant();
 
 private:
     void saveSettings(const QString& provider, const QString& key)
@@ -480,6 +482,38 @@ void TestAiChatPanel::fmtAmount()
 {
     QFETCH(qint64, amount);
     QTEST(AiChatPanel::fmtAmount(amount), "text");
+}
+
+void TestAiChatPanel::mainWindowFollowsTheAssistant()
+{
+    HomeShell shell;
+    shell.resize(1280, 800);
+    shell.show();
+    m_provider.script({providerSays(u"{\"action\":\"navigate\",\"topIdx\":9,\"sideIdx\":1}"_s),
+                       providerSays(u"{\"action\":\"create_doc\",\"docType\":\"거래명세표\"}"_s)});
+    shell.setAiOpen(true);
+    auto* panel = shell.aiPanel();
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->settingsLoaded());
+
+    // The group is clamped by the window; the item is kept.
+    QVERIFY(sendText(panel, u"이동"_s));
+    QTRY_COMPARE(shell.currentScreenName(), u"기초설정 > AI설정"_s);
+    QVERIFY(sentMessages(m_provider.requests.first()).first().contains(u"현재 화면: 계산서 > 발행\n"_s));
+
+    // A stored document shows its list, renewed.
+    QVERIFY(sendText(panel, u"명세표 작성"_s));
+    QCOMPARE(shell.topIdx(), 1);
+    QCOMPARE(shell.sideIdx(), 1);
+    QCOMPARE(shell.keys().docsKey, 1);
+    QCOMPARE(shell.currentScreenIdentity(), u"docs_거래명세표_1"_s);
+    QVERIFY(sentMessages(m_provider.requests.last()).first().contains(u"현재 화면: 기초설정 > AI설정\n"_s));
+
+    // Closing discards the conversation; opening again starts with the greeting alone.
+    shell.setAiOpen(false);
+    QTRY_VERIFY(!shell.aiPanel());
+    shell.setAiOpen(true);
+    QCOMPARE(shell.aiPanel()->messages().size(), 1);
 }
 
 QTEST_MAIN(TestAiChatPanel)

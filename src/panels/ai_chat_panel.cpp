@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -185,6 +186,11 @@ AiChatPanel::AiChatPanel(AiPanelHooks hooks, QWidget* parent) : QFrame(parent), 
     m_messageLayout->setSpacing(10);
     m_messageLayout->addStretch(1);
     m_scroll->setWidget(list);
+    // Word-wrapped bubbles settle their heights a little later; the running scroll follows the growing end.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_scrollAnimation && m_scrollAnimation->state() == QAbstractAnimation::Running)
+            m_scrollAnimation->setEndValue(maximum);
+    });
     layout->addWidget(m_scroll, 1);
 
     layout->addWidget(buildSuggestions());
@@ -227,9 +233,12 @@ QWidget* AiChatPanel::buildSuggestions()
     scroll->setObjectName(u"aiSuggestionScrollArea"_s);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // No bar under the chips: the wheel and the keyboard's focus move them sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->installEventFilter(this);
+    m_suggestionScroll = scroll;
     scroll->setWidgetResizable(true);
-    scroll->setFixedHeight(40);
+    scroll->setFixedHeight(44);
     auto* strip = new QWidget(scroll);
     strip->setObjectName(u"aiMessageList"_s);
     auto* row = new QHBoxLayout(strip);
@@ -275,6 +284,17 @@ QWidget* AiChatPanel::buildInputRow()
     connect(m_sendButton, &QPushButton::clicked, this, &AiChatPanel::send);
     row->addWidget(m_sendButton);
     return frame;
+}
+
+bool AiChatPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && m_suggestionScroll && watched == m_suggestionScroll->viewport()) {
+        const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+        QScrollBar* bar = m_suggestionScroll->horizontalScrollBar();
+        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()));
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void AiChatPanel::showEvent(QShowEvent* event)
@@ -561,12 +581,14 @@ void AiChatPanel::scrollToBottom()
         if (!m_scroll->isVisible())
             return;
         QScrollBar* bar = m_scroll->verticalScrollBar();
-        auto* animation = new QPropertyAnimation(bar, "value", this);
-        animation->setDuration(int(timing().scrollDuration.count()));
-        animation->setEasingCurve(QEasingCurve::OutCubic);
-        animation->setStartValue(bar->value());
-        animation->setEndValue(bar->maximum());
-        animation->start(QAbstractAnimation::DeleteWhenStopped);
+        if (m_scrollAnimation)
+            m_scrollAnimation->stop();
+        m_scrollAnimation = new QPropertyAnimation(bar, "value", this);
+        m_scrollAnimation->setDuration(int(timing().scrollDuration.count()));
+        m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+        m_scrollAnimation->setStartValue(bar->value());
+        m_scrollAnimation->setEndValue(bar->maximum());
+        m_scrollAnimation->start(QAbstractAnimation::DeleteWhenStopped);
     });
 }
 

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPropertyAnimation;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -62,6 +63,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildHeader();
@@ -94,6 +96,8 @@ private:
 
     QLabel* m_setupWarning = nullptr;
     QScrollArea* m_scroll = nullptr;
+    QScrollArea* m_suggestionScroll = nullptr;
+    QPointer<QPropertyAnimation> m_scrollAnimation;
     QVBoxLayout* m_messageLayout = nullptr;
     QWidget* m_thinking = nullptr;
     QLineEdit* m_input = nullptr;
