@@ -213,8 +213,11 @@ void TestAssistantCommands::extraction_data()
     QTest::newRow("braces around no JSON") << u"{ 이건 JSON이 아님 }"_s << unusable << QString();
     QTest::newRow("truncated") << u"{\"action\":\"create_doc\",\"items\":[{\"name\":\"노트북\"}"_s << unusable
                                << QString();
-    QTest::newRow("deeply nested") << QString(u"["_s.repeated(2000) + u"{}"_s + u"]"_s.repeated(2000)) << found
-                                   << QString();
+    QTest::newRow("object inside deep brackets")
+        << QString(u"["_s.repeated(2000) + u"{}"_s + u"]"_s.repeated(2000)) << found << QString();
+    // Deeper than the JSON reader goes: refused, not a crash.
+    QTest::newRow("deeply nested object")
+        << QString(u"{\"a\":"_s.repeated(5000) + u"1"_s + u"}"_s.repeated(5000)) << unusable << QString();
     QTest::newRow("no action") << u"{\"text\":\"a\"}"_s << found << QString();
     QTest::newRow("null action") << u"{\"action\":null}"_s << found << QString();
     QTest::newRow("unknown action") << u"{\"action\":\"delete_all\"}"_s << found << u"delete_all"_s;
