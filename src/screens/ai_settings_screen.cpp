@@ -1,5 +1,6 @@
 #include "screens/ai_settings_screen.h"
 
+#include "core/endpoints.h"
 #include "core/errors.h"
 #include "db/db_helper.h"
 #include "screens/first_load.h"
@@ -60,7 +61,6 @@ const QString openAiKeys = u"https://platform.openai.com/api-keys"_s;
 const QString openAiHost = u"platform.openai.com"_s;
 const QString geminiKeys = u"https://aistudio.google.com/app/apikey"_s;
 const QString ollamaDownload = u"https://ollama.com/download"_s;
-const QString ollamaLocal = u"http://localhost:11434"_s;
 const QString lmStudioLocal = u"http://localhost:1234/v1"_s;
 const QString togetherApi = u"https://api.together.xyz/v1"_s;
 } // namespace Address
@@ -103,7 +103,7 @@ const QHash<QString, ProviderGuide>& guides()
          {u"완전 무료 · 인터넷 불필요 · 개인 정보 보호 · PC에서 직접 실행"_s,
           Address::ollamaDownload,
           {Address::ollamaDownload + u" 에서 Windows 설치"_s, u"CMD에서: ollama pull llama3.2  (모델 다운로드)"_s,
-           u"CMD에서: ollama serve  (서버 실행)"_s, u"Base URL: "_s + Address::ollamaLocal + u" 로 설정"_s},
+           u"CMD에서: ollama serve  (서버 실행)"_s, u"Base URL: "_s + Endpoints::ollamaApi() + u" 로 설정"_s},
           {{u"llama3.2"_s, u"무료"_s, u"무료"_s, u"경량 · 추천"_s},
            {u"mistral"_s, u"무료"_s, u"무료"_s, u"균형"_s},
            {u"qwen2.5:14b"_s, u"무료"_s, u"무료"_s, u"한국어 우수"_s}},
