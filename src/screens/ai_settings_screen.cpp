@@ -219,11 +219,6 @@ QString hideKey(QString text, const QString& key)
     return text;
 }
 
-QLabel* sectionTitle(const QString& text, QWidget* parent)
-{
-    return label(text, u"sectionTitle"_s, parent);
-}
-
 QFrame* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -324,23 +319,8 @@ AiSettingsScreen::AiSettingsScreen(QWidget* parent) : QWidget(parent)
 
 QWidget* AiSettingsScreen::buildBody()
 {
-    auto* scroll = new QScrollArea(m_stack);
-    scroll->setObjectName(u"aiSettingsScrollArea"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    content->setObjectName(u"aiSettingsContent"_s);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 16, 24, 24);
-    column->setSpacing(16);
-
-    auto addCard = [&](const QString& title) {
-        auto* card = new Card(content);
-        card->contentLayout()->setSpacing(12);
-        card->addWidget(sectionTitle(title, card));
-        column->addWidget(card);
-        return card;
-    };
+    auto* scroll = new CardColumn(u"aiSettingsScrollArea"_s, m_stack);
+    auto addCard = [scroll](const QString& title) { return scroll->addSection(title); };
 
     Card* providers = addCard(u"AI 제공자 선택"_s);
     providers->addWidget(buildTiles(providers));
@@ -390,7 +370,7 @@ QWidget* AiSettingsScreen::buildBody()
         }
     }
 
-    m_resultCard = new QFrame(content);
+    m_resultCard = new QFrame(scroll->content());
     m_resultCard->setObjectName(u"testResultCard"_s);
     auto* resultRow = new QHBoxLayout(m_resultCard);
     resultRow->setContentsMargins(16, 12, 16, 12);
@@ -404,10 +384,9 @@ QWidget* AiSettingsScreen::buildBody()
     m_resultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     resultRow->addWidget(m_resultLabel, 1);
     m_resultCard->hide();
-    column->addWidget(m_resultCard);
+    scroll->addWidget(m_resultCard);
 
-    column->addStretch(1);
-    scroll->setWidget(content);
+    scroll->finish();
     return scroll;
 }
 

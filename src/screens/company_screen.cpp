@@ -31,13 +31,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 constexpr int savedMarkMs = 2000;
 
-QLabel* sectionTitle(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setProperty("role", u"sectionTitle"_s);
-    return label;
-}
-
 QLabel* note(const QString& text, const QString& role, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -105,23 +98,8 @@ CompanyScreen::CompanyScreen(QWidget* parent) : QWidget(parent)
 
 QWidget* CompanyScreen::buildForm()
 {
-    auto* scroll = new QScrollArea(m_stack);
-    scroll->setObjectName(u"companyScrollArea"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    content->setObjectName(u"companyFormContent"_s);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 16, 24, 24);
-    column->setSpacing(16);
-
-    auto addCard = [&](const QString& title) {
-        auto* card = new Card(content);
-        card->contentLayout()->setSpacing(12);
-        card->addWidget(sectionTitle(title, card));
-        column->addWidget(card);
-        return card;
-    };
+    auto* scroll = new CardColumn(u"companyScrollArea"_s, m_stack);
+    auto addCard = [scroll](const QString& title) { return scroll->addSection(title); };
     auto newRow = [](Card* card) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
@@ -188,8 +166,7 @@ QWidget* CompanyScreen::buildForm()
         m_dates.insert(key, box);
     }
 
-    column->addStretch(1);
-    scroll->setWidget(content);
+    scroll->finish();
     return scroll;
 }
 

@@ -159,3 +159,38 @@ void SummaryCardRow::clear()
     m_cards.clear();
     m_columns = 0;
 }
+
+CardColumn::CardColumn(const QString& objectName, QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(objectName);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    m_content = new QWidget(this);
+    m_content->setObjectName(objectName + u"Content"_s);
+    m_column = new QVBoxLayout(m_content);
+    m_column->setContentsMargins(24, 16, 24, 24);
+    m_column->setSpacing(16);
+}
+
+Card* CardColumn::addSection(const QString& title)
+{
+    auto* card = new Card(m_content);
+    card->contentLayout()->setSpacing(12);
+    auto* heading = new QLabel(title, card);
+    heading->setProperty("role", u"sectionTitle"_s);
+    card->addWidget(heading);
+    m_column->addWidget(card);
+    return card;
+}
+
+void CardColumn::addWidget(QWidget* widget)
+{
+    widget->setParent(m_content);
+    m_column->addWidget(widget);
+}
+
+void CardColumn::finish()
+{
+    m_column->addStretch(1);
+    setWidget(m_content);
+}

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QScrollArea>
 
 class DataTable;
 class DataTableModel;
@@ -25,6 +26,26 @@ public:
 
 private:
     QVBoxLayout* m_layout;
+};
+
+// The body of a settings screen: a scrolling column of cards, each under its bold section title.
+class CardColumn : public QScrollArea {
+    Q_OBJECT
+public:
+    // The content widget is named objectName + "Content".
+    CardColumn(const QString& objectName, QWidget* parent = nullptr);
+
+    // A new card at the end of the column, its title first.
+    Card* addSection(const QString& title);
+    // Any other widget at the end of the column.
+    void addWidget(QWidget* widget);
+    // Closes the column; nothing is added after it.
+    void finish();
+    QWidget* content() const { return m_content; }
+
+private:
+    QWidget* m_content;
+    QVBoxLayout* m_column;
 };
 
 // One figure on a card: the value in bold (16 point unless set) in its colour, the label under it in grey 11 point.

@@ -163,7 +163,7 @@ QWidget#imageBox { background: @{hover}; border: 1px solid @{inputBorder}; borde
 QWidget#imageBox[filled="true"] { border: 1px solid @{primary}; }
 QPushButton#clearImageButton { background: @{surface}; color: @{danger}; border: 1px solid @{border};
     border-radius: 11px; padding: 0; font-weight: bold; }
-QScrollArea#companyScrollArea, QWidget#companyFormContent { background: @{window}; }
+QScrollArea#companyScrollArea, QWidget#companyScrollAreaContent { background: @{window}; }
 QFrame#supplierBox { background: @{totalsBand}; border: 1px solid @{supplierOutline}; border-radius: 6px; }
 QLabel[role="chipCaption"] { color: @{blueGrey}; font-size: 10px; }
 QLabel[role="chipValue"] { font-size: 13px; font-weight: 500; }
@@ -184,7 +184,7 @@ QLabel[role="detailHeading"] { background: @{window}; font-weight: bold; padding
 QLabel[role="detailCell"] { font-size: 12px; padding: 6px; border: 1px solid @{hover}; }
 QLabel[role="detailNote"] { color: @{secondary}; font-size: 12px; }
 QLabel[role="emptyText"] { color: @{secondary}; font-size: 14px; }
-QScrollArea#aiSettingsScrollArea, QWidget#aiSettingsContent { background: @{window}; }
+QScrollArea#aiSettingsScrollArea, QWidget#aiSettingsScrollAreaContent { background: @{window}; }
 QPushButton[role="providerTile"] { background: @{surface}; border: 1px solid @{border}; border-radius: 8px; padding: 0; }
 QPushButton[role="providerTile"]:hover { background: @{hover}; }
 QPushButton[role="providerTile"][selected="true"] { background: @{primaryTint}; border: 2px solid @{primary}; }

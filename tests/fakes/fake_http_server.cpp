@@ -30,6 +30,11 @@ QByteArray Request::headerName(const QByteArray& name) const
     return {};
 }
 
+Answer stream(int status, const QByteArray& firstBytes, const QByteArray& contentType)
+{
+    return {status, firstBytes, Answer::Stream, contentType};
+}
+
 Answer hang()
 {
     return {0, {}, Answer::Hang};
@@ -119,7 +124,32 @@ void ScriptedHttpServer::serve(QTcpSocket* socket)
         m_held.append(socket);
         return;
     }
+    if (answer.kind == Answer::Stream) {
+        socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\nContent-Type: " +
+                      answer.contentType + "\r\nConnection: close\r\n\r\n" + answer.body);
+        m_streams.append(socket);
+        return;
+    }
     reply(socket, answer);
+}
+
+bool ScriptedHttpServer::writeStream(const QByteArray& bytes)
+{
+    for (qsizetype i = m_streams.size() - 1; i >= 0; --i) {
+        const QPointer<QTcpSocket>& socket = m_streams.at(i);
+        if (socket && socket->state() == QAbstractSocket::ConnectedState) {
+            socket->write(bytes);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ScriptedHttpServer::closeStreams()
+{
+    for (const QPointer<QTcpSocket>& socket : std::exchange(m_streams, {}))
+        if (socket)
+            socket->disconnectFromHost();
 }
 
 bool ScriptedHttpServer::answerHeld(const Answer& answer)

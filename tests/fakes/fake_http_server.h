@@ -33,7 +33,7 @@ struct Request {
 struct Answer {
     int status = 200;
     QByteArray body;
-    enum Kind { Reply, Hang, Drop, Hold } kind = Reply;
+    enum Kind { Reply, Hang, Drop, Hold, Stream } kind = Reply;
     QByteArray contentType = "application/json";
     QList<QPair<QByteArray, QByteArray>> headers = {}; // further headers of the answer
 };
@@ -43,6 +43,8 @@ Answer hang();
 Answer drop();
 // Keeps the request waiting until ScriptedHttpServer::answerHeld().
 Answer hold();
+// Answers with the status and the first bytes of an endless body; ScriptedHttpServer::writeStream() sends more.
+Answer stream(int status, const QByteArray& firstBytes, const QByteArray& contentType = "text/event-stream");
 
 class ScriptedHttpServer : public QObject {
 public:
@@ -56,6 +58,10 @@ public:
     // Answers the oldest request that a hold() left waiting; false when none waits.
     bool answerHeld(const Answer& answer);
     qsizetype heldCount() const { return m_held.size(); }
+    // Sends more of the newest open stream's body; false when no stream is open.
+    bool writeStream(const QByteArray& bytes);
+    // Ends every open stream.
+    void closeStreams();
 
     QList<Request> requests;
 
@@ -69,6 +75,7 @@ private:
     qsizetype m_next = 0;
     std::function<Answer(const Request&)> m_handler;
     QList<QPointer<QTcpSocket>> m_held;
+    QList<QPointer<QTcpSocket>> m_streams;
 };
 
 } // namespace Fakes
