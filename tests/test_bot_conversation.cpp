@@ -37,14 +37,6 @@ QCoro::Task<void> record(Sink* sink, QString text)
     co_return;
 }
 
-// The OpenAI-compatible answer whose message is content.
-Fakes::Answer modelSays(const QString& content)
-{
-    const QJsonObject message{{u"role"_s, u"assistant"_s}, {u"content"_s, content}};
-    const QJsonObject body{{u"choices"_s, QJsonArray{QJsonObject{{u"message"_s, message}}}}};
-    return {200, QJsonDocument(body).toJson(QJsonDocument::Compact)};
-}
-
 QString todayDigits()
 {
     return QDate::currentDate().toString(u"yyyyMMdd"_s);
@@ -206,7 +198,7 @@ void TestBotConversation::greeting()
     QFETCH(bool, greets);
     // The channel and the direct connection drop the text without stored messenger settings.
     wait(DbHelper::saveMessengerSettings(MessengerSettings{}));
-    m_provider.script({modelSays(u"{\"action\":\"answer\",\"text\":\"네\"}"_s)});
+    m_provider.script({Fakes::openAiAnswer(u"{\"action\":\"answer\",\"text\":\"네\"}"_s)});
     const Profile* profiles[] = {&BotConversation::telegram(), &BotConversation::kakaoChannel(),
                                  &BotConversation::kakaoDirect()};
     const Sink sink = converse(*profiles[profile], text);
@@ -272,7 +264,7 @@ void TestBotConversation::ollamaNeedsNoKey()
 void TestBotConversation::providerRequest()
 {
     // One user message, no memory, and the front end's screen name in the prompt.
-    m_provider.script({modelSays(u"그냥 글"_s)});
+    m_provider.script({Fakes::openAiAnswer(u"그냥 글"_s)});
     converse(BotConversation::telegram(), u"오늘 매출 \"알려줘\""_s);
     QCOMPARE(m_provider.requests.size(), 1);
     const QJsonObject body = QJsonDocument::fromJson(m_provider.requests.first().body).object();
@@ -283,11 +275,11 @@ void TestBotConversation::providerRequest()
     QCOMPARE(messages.at(1)[u"content"_s].toString(), u"오늘 매출 \"알려줘\""_s);
 
     wait(DbHelper::saveMessengerSettings(MessengerSettings{}));
-    m_provider.script({modelSays(u"그냥 글"_s)});
+    m_provider.script({Fakes::openAiAnswer(u"그냥 글"_s)});
     converse(BotConversation::kakaoChannel(), u"a"_s);
     QCOMPARE(QJsonDocument::fromJson(m_provider.requests.first().body)[u"messages"_s][0][u"content"_s].toString(),
              AiService::buildSystemPrompt(u"카카오톡 채널"_s));
-    m_provider.script({modelSays(u"그냥 글"_s)});
+    m_provider.script({Fakes::openAiAnswer(u"그냥 글"_s)});
     converse(BotConversation::kakaoDirect(), u"a"_s);
     QCOMPARE(QJsonDocument::fromJson(m_provider.requests.first().body)[u"messages"_s][0][u"content"_s].toString(),
              AiService::buildSystemPrompt(u"카카오톡 직접"_s));
@@ -333,11 +325,11 @@ void TestBotConversation::replies()
     wait(DbHelper::saveMessengerSettings(MessengerSettings{}));
     const QString progress = u"⏳ AI가 분석 중입니다..."_s;
 
-    m_provider.script({modelSays(model)});
+    m_provider.script({Fakes::openAiAnswer(model)});
     QCOMPARE(converse(BotConversation::telegram(), u"요청"_s).replies, (QStringList{progress, telegram}));
-    m_provider.script({modelSays(model)});
+    m_provider.script({Fakes::openAiAnswer(model)});
     QCOMPARE(converse(BotConversation::kakaoChannel(), u"요청"_s).replies, (QStringList{progress, kakao}));
-    m_provider.script({modelSays(model)});
+    m_provider.script({Fakes::openAiAnswer(model)});
     QCOMPARE(converse(BotConversation::kakaoDirect(), u"요청"_s).replies, QStringList{kakao});
     QCOMPARE(m_docCreated + m_invoiceRegistered, 0);
     QCOMPARE(countRows(u"documents"_s), 0);
@@ -346,7 +338,7 @@ void TestBotConversation::replies()
 
 void TestBotConversation::createDocTelegram()
 {
-    m_provider.script({modelSays(monitorCommand)});
+    m_provider.script({Fakes::openAiAnswer(monitorCommand)});
     const Sink sink = converse(BotConversation::telegram(), u"모니터 2개 44만원 견적서"_s);
     const QString number = u"EST-"_s + todayDigits() + u"-001"_s;
     const QString expected =
@@ -374,7 +366,7 @@ void TestBotConversation::createDocKakao()
     const QString command =
         uR"({"action":"create_doc","docType":"거래명세표","customerName":"네오",)"
         uR"("items":[{"name":"모니터","qty":2,"price":220000},{"name":"케이블","qty":1234,"price":-1500}]})"_s;
-    m_provider.script({modelSays(command)});
+    m_provider.script({Fakes::openAiAnswer(command)});
     const Sink sink = converse(BotConversation::kakaoDirect(), u"거래명세표"_s);
     // Supply 440,000 − 1,851,000; tax 44,000 − 185,100; no tax line on KakaoTalk.
     const QString expected = u"✅ 거래명세표 등록 완료!\n\n📄 문서번호: DLV-"_s + todayDigits() +
@@ -387,7 +379,7 @@ void TestBotConversation::createDocKakao()
 
 void TestBotConversation::createDocWithoutItems()
 {
-    m_provider.script({modelSays(uR"({"action":"create_doc","customerName":"가나"})"_s)});
+    m_provider.script({Fakes::openAiAnswer(uR"({"action":"create_doc","customerName":"가나"})"_s)});
     const Sink sink = converse(BotConversation::telegram(), u"빈 견적서"_s);
     QCOMPARE(sink.replies.value(1),
              u"✅ 견적서 등록 완료!\n\n📄 문서번호: EST-"_s + todayDigits() +
@@ -398,7 +390,7 @@ void TestBotConversation::createDocWithoutItems()
 void TestBotConversation::createDocFailure()
 {
     // A bad element of "items" fails building the document: step 7, nothing stored, no callback.
-    m_provider.script({modelSays(uR"({"action":"create_doc","items":[3]})"_s)});
+    m_provider.script({Fakes::openAiAnswer(uR"({"action":"create_doc","items":[3]})"_s)});
     const Sink sink = converse(BotConversation::telegram(), u"견적서"_s);
     QCOMPARE(sink.replies.size(), 2);
     QCOMPARE(sink.replies[1], u"❌ 처리 오류: Exception: 품목 1번째가 객체가 아닙니다."_s);
@@ -419,7 +411,8 @@ void TestBotConversation::registerInvoice()
     item.tax_amount = 150000;
     const Document stored = wait(DbHelper::insertNumberedDocument(document, {item}));
 
-    m_provider.script({modelSays(u"{\"action\":\"register_invoice\",\"docNo\":\""_s + stored.doc_no + u"\"}"_s)});
+    m_provider.script(
+        {Fakes::openAiAnswer(u"{\"action\":\"register_invoice\",\"docNo\":\""_s + stored.doc_no + u"\"}"_s)});
     Sink sink = converse(BotConversation::telegram(), u"계산서 등록"_s);
     // An empty customer name stays empty here.
     QCOMPARE(sink.replies.value(1),
@@ -429,8 +422,8 @@ void TestBotConversation::registerInvoice()
     QCOMPARE(storedInvoices(u"매출"_s).size(), 1);
 
     wait(DbHelper::saveMessengerSettings(MessengerSettings{}));
-    m_provider.script({modelSays(u"{\"action\":\"register_invoice\",\"docNo\":\""_s + stored.doc_no +
-                                 u"\",\"direction\":\"매입\"}"_s)});
+    m_provider.script({Fakes::openAiAnswer(u"{\"action\":\"register_invoice\",\"docNo\":\""_s + stored.doc_no +
+                                           u"\",\"direction\":\"매입\"}"_s)});
     sink = converse(BotConversation::kakaoChannel(), u"매입 등록"_s);
     QVERIFY(sink.replies.value(1).startsWith(u"✅ 매입 세금계산서 등록 완료!\n📄 원본: "_s));
     QCOMPARE(sink.notices, QStringList{sink.replies.value(1)});
@@ -440,7 +433,7 @@ void TestBotConversation::registerInvoice()
 
 void TestBotConversation::registerUnknownDocument()
 {
-    m_provider.script({modelSays(uR"({"action":"register_invoice","docNo":"EST-20990101-009"})"_s)});
+    m_provider.script({Fakes::openAiAnswer(uR"({"action":"register_invoice","docNo":"EST-20990101-009"})"_s)});
     const Sink sink = converse(BotConversation::telegram(), u"등록"_s);
     QCOMPARE(sink.replies,
              (QStringList{u"⏳ AI가 분석 중입니다..."_s, u"❌ 문서번호 EST-20990101-009 를 찾을 수 없습니다."_s}));
@@ -449,7 +442,7 @@ void TestBotConversation::registerUnknownDocument()
     QCOMPARE(m_invoiceRegistered, 0);
 
     // Without "docNo" the number is empty.
-    m_provider.script({modelSays(uR"({"action":"register_invoice"})"_s)});
+    m_provider.script({Fakes::openAiAnswer(uR"({"action":"register_invoice"})"_s)});
     QCOMPARE(converse(BotConversation::telegram(), u"등록"_s).replies.value(1), u"❌ 문서번호  를 찾을 수 없습니다."_s);
 }
 
@@ -482,21 +475,21 @@ void TestBotConversation::unreachableProvider()
 void TestBotConversation::channelPassesResultsToPlayMcp()
 {
     wait(DbHelper::saveMessengerSettings(MessengerSettings{}));
-    m_provider.script({modelSays(monitorCommand)});
+    m_provider.script({Fakes::openAiAnswer(monitorCommand)});
     const Sink sink = converse(BotConversation::kakaoChannel(), u"견적서"_s);
     QCOMPARE(sink.replies.size(), 2);
     QVERIFY(!sink.replies[1].contains(u"세액"_s));
     QCOMPARE(sink.notices, QStringList{sink.replies[1]});
 
     // Only results go there.
-    m_provider.script({modelSays(uR"({"action":"answer","text":"네"})"_s)});
+    m_provider.script({Fakes::openAiAnswer(uR"({"action":"answer","text":"네"})"_s)});
     QVERIFY(converse(BotConversation::kakaoChannel(), u"질문"_s).notices.isEmpty());
 }
 
 void TestBotConversation::directReadsSettingsFirst()
 {
     // Without messenger settings the channel and the direct connection drop every text, greetings included.
-    m_provider.script({modelSays(uR"({"action":"answer","text":"네"})"_s)});
+    m_provider.script({Fakes::openAiAnswer(uR"({"action":"answer","text":"네"})"_s)});
     QCOMPARE(converse(BotConversation::kakaoDirect(), u"/start"_s).replies, QStringList());
     QCOMPARE(converse(BotConversation::kakaoChannel(), u"/start"_s).replies, QStringList());
     QCOMPARE(converse(BotConversation::kakaoDirect(), u"질문"_s).replies, QStringList());
@@ -523,16 +516,16 @@ void TestBotConversation::failingRepliesOfTheDirectConnection()
 {
     wait(DbHelper::saveMessengerSettings(MessengerSettings{}));
     // A failed reply in the assistant steps gets one more attempt with the error.
-    m_provider.script({modelSays(uR"({"action":"answer","text":"답"})"_s)});
+    m_provider.script({Fakes::openAiAnswer(uR"({"action":"answer","text":"답"})"_s)});
     QCOMPARE(converse(BotConversation::kakaoDirect(), u"질문"_s, u"답"_s).replies,
              (QStringList{u"답"_s, u"❌ 처리 오류: Exception: 보내기 실패"_s}));
     // The result reply of create_doc is swallowed: no error reply follows.
-    m_provider.script({modelSays(monitorCommand)});
+    m_provider.script({Fakes::openAiAnswer(monitorCommand)});
     Sink sink = converse(BotConversation::kakaoDirect(), u"견적서"_s, u"✅"_s);
     QCOMPARE(sink.replies.size(), 1);
     QCOMPARE(m_docCreated, 1);
     // So are the not-found and the "❌ 등록 오류: " replies of register_invoice.
-    m_provider.script({modelSays(uR"({"action":"register_invoice","docNo":"X"})"_s)});
+    m_provider.script({Fakes::openAiAnswer(uR"({"action":"register_invoice","docNo":"X"})"_s)});
     sink = converse(BotConversation::kakaoDirect(), u"등록"_s, u"❌"_s);
     QCOMPARE(sink.replies,
              (QStringList{u"❌ 문서번호 X 를 찾을 수 없습니다."_s, u"❌ 등록 오류: Exception: 보내기 실패"_s}));

@@ -25,13 +25,6 @@ using Fakes::Answer;
 using Fakes::Request;
 
 namespace {
-Answer modelSays(const QString& content)
-{
-    const QJsonObject message{{u"role"_s, u"assistant"_s}, {u"content"_s, content}};
-    return {200, QJsonDocument(QJsonObject{{u"choices"_s, QJsonArray{QJsonObject{{u"message"_s, message}}}}})
-                     .toJson(QJsonDocument::Compact)};
-}
-
 QByteArray skill(const QByteArray& text)
 {
     return R"({"version":"2.0","template":{"outputs":[{"simpleText":{"text":")" + text + R"("}}]}})";
@@ -112,7 +105,7 @@ private slots:
         m_kakao.setHandler({});
         m_kakao.script({{200, R"({"result_code":0})"}});
         m_provider.setHandler({});
-        m_provider.script({modelSays(uR"({"action":"answer","text":"답변"})"_s)});
+        m_provider.script({Fakes::openAiAnswer(uR"({"action":"answer","text":"답변"})"_s)});
         execSql(u"DELETE FROM documents"_s);
         execSql(u"DELETE FROM document_items"_s);
         execSql(u"DELETE FROM ai_settings"_s);
@@ -362,7 +355,7 @@ void TestKakaoDirectService::acknowledgedBeforeTheProviderAnswers()
     const QJsonArray messages = QJsonDocument::fromJson(m_provider.requests.first().body)[u"messages"_s].toArray();
     QCOMPARE(messages.last()[u"content"_s].toString(), u"견적서 써줘 "_s);
     QCOMPARE(memoSends().size(), 0); // no progress reply on the direct connection
-    QVERIFY(m_provider.answerHeld(modelSays(uR"({"action":"answer","text":"무엇을 도와드릴까요?"})"_s)));
+    QVERIFY(m_provider.answerHeld(Fakes::openAiAnswer(uR"({"action":"answer","text":"무엇을 도와드릴까요?"})"_s)));
     QTRY_COMPARE(memoSends().size(), 1);
     QCOMPARE(memoText(memoSends().first()), u"무엇을 도와드릴까요?"_s);
 }
@@ -382,7 +375,7 @@ void TestKakaoDirectService::utteranceWithoutToken()
 
 void TestKakaoDirectService::createDocGoesToTheMemoChat()
 {
-    m_provider.script({modelSays(
+    m_provider.script({Fakes::openAiAnswer(
         uR"({"action":"create_doc","customerName":"","items":[{"name":"모니터","qty":2,"price":220000}]})"_s)});
     startServer();
     send("POST", u"/"_s, R"({"userRequest":{"utterance":"모니터 견적"}})");
@@ -399,7 +392,7 @@ void TestKakaoDirectService::createDocGoesToTheMemoChat()
 void TestKakaoDirectService::greetingAndNavigate()
 {
     const QString navigate = uR"({"action":"navigate","topIdx":1,"sideIdx":0})"_s;
-    m_provider.script({modelSays(navigate)});
+    m_provider.script({Fakes::openAiAnswer(navigate)});
     QCoro::waitFor(KakaoDirectService::processUtterance(u"/start"_s));
     QCoro::waitFor(KakaoDirectService::processUtterance(u"견적서 화면"_s));
     QCOMPARE(memoSends().size(), 2);

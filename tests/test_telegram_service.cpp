@@ -38,13 +38,6 @@ QByteArray updatesBody(const QJsonArray& updates)
     return QJsonDocument(QJsonObject{{u"ok"_s, true}, {u"result"_s, updates}}).toJson(QJsonDocument::Compact);
 }
 
-Answer modelSays(const QString& content)
-{
-    const QJsonObject message{{u"role"_s, u"assistant"_s}, {u"content"_s, content}};
-    return {200, QJsonDocument(QJsonObject{{u"choices"_s, QJsonArray{QJsonObject{{u"message"_s, message}}}}})
-                     .toJson(QJsonDocument::Compact)};
-}
-
 qint64 offsetOf(const Request& request)
 {
     const QUrlQuery query(QUrl(QString::fromUtf8(request.path)).query());
@@ -133,7 +126,7 @@ private slots:
         TelegramService::stop();
         m_telegram.reset();
         m_provider.setHandler({});
-        m_provider.script({modelSays(uR"({"action":"answer","text":"답변"})"_s)});
+        m_provider.script({Fakes::openAiAnswer(uR"({"action":"answer","text":"답변"})"_s)});
         execSql(u"DELETE FROM documents"_s);
         execSql(u"DELETE FROM document_items"_s);
         execSql(u"DELETE FROM ai_settings"_s);
@@ -295,7 +288,7 @@ void TestTelegramService::blankText()
 
 void TestTelegramService::createDoc()
 {
-    m_provider.script({modelSays(
+    m_provider.script({Fakes::openAiAnswer(
         uR"({"action":"create_doc","customerName":"","items":[{"name":"모니터","qty":2,"price":220000}]})"_s)});
     m_telegram.pending = {update(id(1), u"모니터 2개 총 44만원 견적서"_s)};
     runTask(TelegramService::poll());
@@ -354,7 +347,7 @@ void TestTelegramService::overlappingPollsHandleEachUpdateOnce()
     QCOMPARE(m_telegram.getUpdates().size(), 1);
     QCOMPARE(m_telegram.sentTexts(), QStringList{progress});
 
-    QVERIFY(m_provider.answerHeld(modelSays(uR"({"action":"answer","text":"늦은 답"})"_s)));
+    QVERIFY(m_provider.answerHeld(Fakes::openAiAnswer(uR"({"action":"answer","text":"늦은 답"})"_s)));
     QTRY_COMPARE(m_telegram.sends().size(), 4);
     QTRY_VERIFY(m_telegram.getUpdates().size() >= 3); // polling goes on after the batch
     TelegramService::stop();

@@ -43,6 +43,8 @@ Answer hang();
 Answer drop();
 // Keeps the request waiting until ScriptedHttpServer::answerHeld().
 Answer hold();
+// An OpenAI-compatible chat completion whose message is content, as a fake AI provider answers.
+Answer openAiAnswer(const QString& content);
 
 class ScriptedHttpServer : public QObject {
 public:
