@@ -311,7 +311,8 @@ QCoro::Task<void> KakaoDirectService::handleRegisterInvoice(Assistant::Command c
 
 QCoro::Task<void> KakaoDirectService::sendToMyChat(QString accessToken, QString text)
 {
-    const Http::Result result = co_await Http::send(memoRequest(accessToken, text));
+    const Http::Request request = memoRequest(accessToken, text);
+    const Http::Result result = co_await Http::send(request);
     requireAnswer(result);
     const int status = *result.status;
     if (status == 200)
@@ -370,7 +371,8 @@ QString KakaoDirectService::buildAuthUrl(const QString& clientId)
 
 QCoro::Task<KakaoDirectService::Tokens> KakaoDirectService::exchangeCode(QString code, QString clientId)
 {
-    const Http::Result result = co_await Http::send(tokenRequest(code, clientId));
+    const Http::Request request = tokenRequest(code, clientId);
+    const Http::Result result = co_await Http::send(request);
     requireAnswer(result);
     // The answer is read before its status is looked at.
     QJsonParseError error;

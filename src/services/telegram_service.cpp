@@ -55,20 +55,18 @@ Http::Request sendMessageRequest(const QString& botToken, const QString& chatId,
     return request;
 }
 
-BotConversation::Target targetFor(const QString& chatId, const QString& botToken)
-{
-    BotConversation::Target target;
-    target.makeReply = [chatId, botToken](const MessengerSettings*) -> BotConversation::Reply {
-        return [chatId, botToken](QString text) { return TelegramService::send(botToken, chatId, text); };
-    };
-    target.onDocCreated = &TelegramService::onDocCreated;
-    target.onInvoiceRegistered = &TelegramService::onInvoiceRegistered;
-    return target;
-}
-
 BotConversation::Reply replyTo(const QString& chatId, const QString& botToken)
 {
     return [chatId, botToken](QString text) { return TelegramService::send(botToken, chatId, text); };
+}
+
+BotConversation::Target targetFor(const QString& chatId, const QString& botToken)
+{
+    BotConversation::Target target;
+    target.makeReply = [chatId, botToken](const MessengerSettings*) { return replyTo(chatId, botToken); };
+    target.onDocCreated = &TelegramService::onDocCreated;
+    target.onInvoiceRegistered = &TelegramService::onInvoiceRegistered;
+    return target;
 }
 
 // Clears the poll flag however the poll ends.
@@ -86,7 +84,8 @@ QCoro::Task<void> pollOnce()
         co_return;
     const MessengerSettings settings = *found;
 
-    const Http::Result result = co_await Http::send(getUpdatesRequest(settings.telegram_bot_token));
+    const Http::Request request = getUpdatesRequest(settings.telegram_bot_token);
+    const Http::Result result = co_await Http::send(request);
     if (!result.status)
         co_return;
     QJsonParseError error;
@@ -196,7 +195,8 @@ QCoro::Task<void> TelegramService::handleRegisterInvoice(Assistant::Command comm
 QCoro::Task<void> TelegramService::send(QString botToken, QString chatId, QString text)
 {
     try {
-        co_await Http::send(sendMessageRequest(botToken, chatId, text));
+        const Http::Request request = sendMessageRequest(botToken, chatId, text);
+        co_await Http::send(request);
     } catch (...) {
         // Every failure and every answer is ignored.
     }
