@@ -114,4 +114,26 @@ QByteArray jsonArray(const QList<QByteArray>& items)
 {
     return QByteArray('[' + items.join(',') + ']');
 }
+
+QByteArray formEncode(const QList<std::pair<QString, QString>>& fields)
+{
+    const auto encode = [](const QString& text) {
+        QByteArray out;
+        for (const char c : text.toUtf8()) {
+            const auto byte = static_cast<unsigned char>(c);
+            if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                byte == '*' || byte == '-' || byte == '.' || byte == '_')
+                out += c;
+            else if (byte == ' ')
+                out += '+';
+            else
+                out += '%' + QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
+        }
+        return out;
+    };
+    QByteArrayList pairs;
+    for (const auto& [name, value] : fields)
+        pairs << encode(name) + '=' + encode(value);
+    return pairs.join('&');
+}
 } // namespace Http

@@ -51,4 +51,8 @@ QByteArray jsonString(const QString& text);
 // Members in the order given; values are JSON texts already.
 QByteArray jsonObject(std::initializer_list<std::pair<const char*, QByteArray>> members);
 QByteArray jsonArray(const QList<QByteArray>& items);
+
+// An application/x-www-form-urlencoded body: fields in the order given, "name=value" joined with "&"; letters,
+// digits and "*-._" stay, a blank becomes "+", every other UTF-8 byte %XX.
+QByteArray formEncode(const QList<std::pair<QString, QString>>& fields);
 } // namespace Http

@@ -1,5 +1,8 @@
 #include "fakes/fake_http_server.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpSocket>
 
 using namespace Qt::Literals::StringLiterals;
@@ -48,6 +51,13 @@ Answer drop()
 Answer hold()
 {
     return {0, {}, Answer::Hold};
+}
+
+Answer openAiAnswer(const QString& content)
+{
+    const QJsonObject message{{u"role"_s, u"assistant"_s}, {u"content"_s, content}};
+    const QJsonObject body{{u"choices"_s, QJsonArray{QJsonObject{{u"message"_s, message}}}}};
+    return {200, QJsonDocument(body).toJson(QJsonDocument::Compact)};
 }
 
 bool ScriptedHttpServer::start()

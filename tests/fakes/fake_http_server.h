@@ -45,6 +45,8 @@ Answer drop();
 Answer hold();
 // Answers with the status and the first bytes of an endless body; ScriptedHttpServer::writeStream() sends more.
 Answer stream(int status, const QByteArray& firstBytes, const QByteArray& contentType = "text/event-stream");
+// An OpenAI-compatible chat completion whose message is content, as a fake AI provider answers.
+Answer openAiAnswer(const QString& content);
 
 class ScriptedHttpServer : public QObject {
 public:
