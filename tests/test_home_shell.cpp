@@ -1,6 +1,9 @@
 #include "app/dot.h"
 #include "app/home_shell.h"
 #include "db/db_helper.h"
+#include "fakes/fake_http_server.h"
+#include "services/kakao_php_service.h"
+#include "services/telegram_service.h"
 #include "support/test_support.h"
 
 #include <QPointer>
@@ -28,10 +31,7 @@ class TestHomeShell : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_documents.use());
-    }
+    void initTestCase() { QVERIFY(m_documents.use()); }
 
     void firstShowReadsSettingsAndOpensTheDatabase()
     {
@@ -162,6 +162,90 @@ private slots:
         QTRY_COMPARE(shell.panelWidth(), 0);
         QTest::mouseClick(toggle, Qt::LeftButton);
         QVERIFY(shell.findChild<QWidget*>(u"aiChatPanel"_s));
+    }
+
+    void botCallbacksRenewTheShownList()
+    {
+        HomeShell shell;
+        shell.show();
+        shell.navigateTo(1, 0);
+        QCOMPARE(shell.currentScreenIdentity(), u"docs_견적서_0"_s);
+        QVERIFY(TelegramService::onDocCreated);
+        TelegramService::onDocCreated();
+        QCOMPARE(shell.currentScreenIdentity(), u"docs_견적서_1"_s);
+        TelegramService::onInvoiceRegistered();
+        QCOMPARE(shell.keys().invoicesKey, 1);
+        QCOMPARE(shell.currentScreenIdentity(), u"docs_견적서_1"_s); // another screen: nothing visible changes
+    }
+
+    void phpRelayStartsOnlyWhenConfigured_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<bool>("polling");
+        QTest::newRow("no key") << u"http://127.0.0.1:9/api.php"_s << QString() << true << false << false;
+        QTest::newRow("switched off") << u"http://127.0.0.1:9/api.php"_s << u"key"_s << false << true << false;
+        QTest::newRow("switched on") << u"http://127.0.0.1:9/api.php"_s << u"key"_s << true << true << true;
+    }
+
+    void phpRelayStartsOnlyWhenConfigured()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, key);
+        QFETCH(bool, enabled);
+        KakaoPhpService::instance().stopPolling();
+        KakaoPhpService::instance().init(QString(), QString());
+        MessengerSettings settings;
+        settings.kakao_php_server_url = url;
+        settings.kakao_php_api_key = key;
+        settings.kakao_php_enabled = enabled;
+        TestSupport::wait(DbHelper::saveMessengerSettings(settings));
+        {
+            HomeShell shell;
+            QSignalSpy read(&shell, &HomeShell::startupSettingsRead);
+            shell.show();
+            QTRY_COMPARE(read.count(), 1);
+            QTEST(KakaoPhpService::instance().isConfigured(), "configured");
+            QTEST(KakaoPhpService::instance().isPolling(), "polling");
+        }
+        // The window stops the relay's polling when it goes.
+        QVERIFY(!KakaoPhpService::instance().isPolling());
+        TestSupport::execSql(u"DELETE FROM messenger_settings"_s);
+    }
+
+    void assistantResultsSendKakaoNotices()
+    {
+        Fakes::ScriptedHttpServer playMcp;
+        Fakes::ScriptedHttpServer kakao;
+        QVERIFY(playMcp.start());
+        QVERIFY(kakao.start());
+        playMcp.script({Fakes::Answer{500, "{}"}});
+        kakao.script({Fakes::Answer{200, R"({"result_code":0})"}});
+        qputenv("QUORVAN_PLAYMCP_URL", playMcp.url().toUtf8());
+        qputenv("QUORVAN_KAKAO_API", kakao.url().toUtf8());
+        MessengerSettings settings;
+        settings.kakao_play_mcp_notify = true;
+        settings.kakao_play_mcp_access_token = u"mcp-token"_s;
+        settings.kakao_direct_notify = true;
+        settings.kakao_direct_access_token = u"direct-token"_s;
+        TestSupport::wait(DbHelper::saveMessengerSettings(settings));
+
+        HomeShell shell;
+        shell.show();
+        shell.onAiInvoiceRegistered();
+        QCOMPARE(shell.keys().invoicesKey, 1);
+        QTRY_COMPARE(kakao.requests.size(), 1);
+        QTRY_VERIFY(!playMcp.requests.isEmpty());
+        QVERIFY(kakao.requests.first().body.contains(
+            QUrl::toPercentEncoding(
+                u"🧾 세금계산서가 등록되었습니다. 앱 → 계산서에서 확인하세요."_s)
+                .left(12)));
+        QCOMPARE(playMcp.requests.first().path, QByteArray("/mcp"));
+        TestSupport::execSql(u"DELETE FROM messenger_settings"_s);
+        qunsetenv("QUORVAN_PLAYMCP_URL");
+        qunsetenv("QUORVAN_KAKAO_API");
     }
 
     void dotPulsesOnlyWhenShown()

@@ -4,6 +4,11 @@
 #include "core/errors.h"
 #include "db/db_helper.h"
 #include "panels/ai_chat_panel.h"
+#include "services/kakao_channel_service.h"
+#include "services/kakao_direct_service.h"
+#include "services/kakao_php_service.h"
+#include "services/kakao_play_mcp_service.h"
+#include "services/telegram_service.h"
 
 #include <QCoroFuture>
 #include <QHBoxLayout>
@@ -81,7 +86,15 @@ HomeShell::HomeShell(QWidget* parent) : QWidget(parent)
     render();
 }
 
-HomeShell::~HomeShell() = default;
+HomeShell::~HomeShell()
+{
+    if (!m_shownOnce)
+        return;
+    TelegramService::stop();
+    KakaoChannelService::stop();
+    KakaoDirectService::stop();
+    KakaoPhpService::instance().stopPolling();
+}
 
 QFrame* HomeShell::buildTopBar()
 {
@@ -205,13 +218,21 @@ AiPanelHooks HomeShell::aiPanelHooks()
 
 void HomeShell::onAiDocCreated()
 {
-    // The KakaoTalk notices of the assistant's results are sent from here and onAiInvoiceRegistered.
     onDocCreated();
+    sendKakaoNotices(u"📄 문서가 등록되었습니다. 앱 → 견적관리에서 확인하세요."_s);
 }
 
 void HomeShell::onAiInvoiceRegistered()
 {
     onInvoiceRegistered();
+    sendKakaoNotices(u"🧾 세금계산서가 등록되었습니다. 앱 → 계산서에서 확인하세요."_s);
+}
+
+void HomeShell::sendKakaoNotices(const QString& text)
+{
+    // Both start at once and neither is waited for; each service decides from its own settings whether to send.
+    KakaoPlayMcpService::sendNotification(text);
+    KakaoDirectService::sendNotification(text);
 }
 
 void HomeShell::onPartnerCreated()
@@ -334,6 +355,30 @@ void HomeShell::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    startServices();
+}
+
+void HomeShell::startServices()
+{
+    // The bots' callbacks only renew the lists; a callback after the window is gone does nothing.
+    QPointer<HomeShell> self(this);
+    const auto docCreated = [self] {
+        if (self)
+            self->onDocCreated();
+    };
+    const auto invoiceRegistered = [self] {
+        if (self)
+            self->onInvoiceRegistered();
+    };
+    TelegramService::onDocCreated = docCreated;
+    TelegramService::onInvoiceRegistered = invoiceRegistered;
+    TelegramService::start();
+    KakaoChannelService::onDocCreated = docCreated;
+    KakaoChannelService::onInvoiceRegistered = invoiceRegistered;
+    KakaoChannelService::start();
+    KakaoDirectService::onDocCreated = docCreated;
+    KakaoDirectService::onInvoiceRegistered = invoiceRegistered;
+    KakaoDirectService::start();
     initPhpService();
 }
 
@@ -341,10 +386,19 @@ QCoro::Task<> HomeShell::initPhpService()
 {
     QPointer<HomeShell> self(this);
     // The first read also opens the database at start-up. A failure leaves the relay unconfigured.
+    std::optional<MessengerSettings> settings;
     try {
-        const auto settings = co_await DbHelper::getMessengerSettings();
-        Q_UNUSED(settings);
+        settings = co_await DbHelper::getMessengerSettings();
     } catch (const AppError&) {
+    }
+    if (settings && !settings->kakao_php_server_url.isEmpty() && !settings->kakao_php_api_key.isEmpty()) {
+        KakaoPhpService& relay = KakaoPhpService::instance();
+        relay.init(settings->kakao_php_api_key, settings->kakao_php_server_url, settings->kakao_php_enabled);
+        relay.onMessage = [](const KakaoPhpMessage& message) {
+            KakaoDirectService::processUtterance(message.utterance);
+        };
+        if (settings->kakao_php_enabled)
+            relay.startPolling();
     }
     if (self)
         emit self->startupSettingsRead();

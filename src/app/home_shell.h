@@ -47,6 +47,9 @@ public:
     void onPartnerCreated();
     void onDocCreated();
     void onInvoiceRegistered();
+    // What the assistant stored: the list reloads, then the KakaoTalk notices go out.
+    void onAiDocCreated();
+    void onAiInvoiceRegistered();
 
     int panelWidth() const;
     void setPanelWidth(int width);
@@ -65,11 +68,10 @@ private:
     void renderSidebar();
     void renderScreen();
     void renderAiToggle();
+    void startServices();
     QCoro::Task<> initPhpService();
+    void sendKakaoNotices(const QString& text);
     AiPanelHooks aiPanelHooks();
-    // What the assistant stored: the list reloads, then the KakaoTalk notices go out.
-    void onAiDocCreated();
-    void onAiInvoiceRegistered();
 
     int m_topIdx = 0;
     int m_sideIdx = 0;
