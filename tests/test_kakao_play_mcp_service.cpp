@@ -178,7 +178,7 @@ void TestKakaoPlayMcpService::firstNoticeOpensTheSessionAndLaterOnesReuseIt()
                                           R"({"protocolVersion":"2025-03-26","clientInfo":)"
                                           R"({"name":"ZelvoAI","version":"1.0.0"},"capabilities":{}}})"));
     QVERIFY(!requests[0].hasHeader("Mcp-Session-Id"));
-    QCOMPARE(requests[0].header("Accept"), QByteArray("application/json"));
+    QCOMPARE(requests[0].header("Accept"), QByteArray("application/json, text/event-stream"));
     QCOMPARE(requests[1].body, QByteArray(R"({"jsonrpc":"2.0","method":"notifications/initialized"})"));
     QCOMPARE(requests[1].header("Mcp-Session-Id"), QByteArray("s-1"));
     QVERIFY(!requests[1].hasHeader("Accept"));
@@ -188,7 +188,7 @@ void TestKakaoPlayMcpService::firstNoticeOpensTheSessionAndLaterOnesReuseIt()
                                           notice.toUtf8() + "\"}}}"));
     for (const Request& request : requests.mid(2)) {
         QCOMPARE(request.header("Mcp-Session-Id"), QByteArray("s-1"));
-        QCOMPARE(request.header("Accept"), QByteArray("application/json"));
+        QCOMPARE(request.header("Accept"), QByteArray("application/json, text/event-stream"));
     }
 
     // The session and the tool are remembered: the next notice is a single call with the next id.
@@ -287,6 +287,18 @@ void TestKakaoPlayMcpService::answers_data()
     QTest::newRow("500 with a long body")
         << json(longBody.toUtf8(), 500) << u"MCP 오류 (500): "_s + longBody.left(150) << QByteArray();
     QTest::newRow("500 with a short body") << json("down", 500) << u"MCP 오류 (500): down"_s << QByteArray();
+    // Servers may answer as an event stream; the answer is the data of its event.
+    QTest::newRow("event stream")
+        << Answer{200, "event: message\r\ndata: {\"jsonrpc\":\"2.0\",\"id\":3,\"result\":{\"content\":[]}}\r\n\r\n",
+                  Answer::Reply, "text/event-stream"}
+        << QString() << QByteArray(R"({"content":[]})");
+    QTest::newRow("event stream with a notification first")
+        << Answer{200,
+                  "data: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\n\n"
+                  "data: {\"jsonrpc\":\"2.0\",\"id\":3,\n"
+                  "data: \"error\":{\"message\":\"bad\"}}\n\n",
+                  Answer::Reply, "text/event-stream; charset=utf-8"}
+        << u"MCP 오류: bad"_s << QByteArray();
 }
 
 void TestKakaoPlayMcpService::answers()
@@ -315,7 +327,7 @@ void TestKakaoPlayMcpService::answers()
     QCOMPARE(KakaoPlayMcpService::sessionId(), u"s-9"_s);
     QCOMPARE(m_fake.requests.size(), 1);
     QCOMPARE(m_fake.requests[0].body, message);
-    QCOMPARE(m_fake.requests[0].header("Accept"), QByteArray("application/json"));
+    QCOMPARE(m_fake.requests[0].header("Accept"), QByteArray("application/json, text/event-stream"));
 }
 
 void TestKakaoPlayMcpService::renewal_data()

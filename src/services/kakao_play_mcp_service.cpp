@@ -76,7 +76,8 @@ QList<Http::Header> mcpHeaders(const QString& accessToken, bool accept)
 {
     QList<Http::Header> headers{{"Content-Type", "application/json"}};
     if (accept)
-        headers.append(Http::Header{"Accept", "application/json"});
+        // Servers that follow the protocol refuse a client that cannot take an event stream.
+        headers.append(Http::Header{"Accept", "application/json, text/event-stream"});
     headers.append(Http::Header{"Authorization", bearer(accessToken)});
     if (const auto& session = state().sessionId)
         headers.append(Http::Header{"Mcp-Session-Id", session->toUtf8()});
@@ -119,6 +120,26 @@ QJsonObject decodeObject(const QByteArray& body)
     if (!document.isObject())
         throw AppError(u"예상치 못한 응답 형식"_s);
     return document.object();
+}
+
+// The JSON-RPC answer of an event-stream reply: the data of the first event that holds an answer.
+QByteArray answerOfEventStream(const QByteArray& body)
+{
+    QByteArray data;
+    const QList<QByteArray> lines = QByteArray(body).replace("\r\n", "\n").replace('\r', '\n').split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("data:")) {
+            // Data lines of one event are joined with line feeds.
+            const QByteArray value = line.mid(5).startsWith(' ') ? line.mid(6) : line.mid(5);
+            data = data.isNull() ? value : data + '\n' + value;
+        } else if (line.isEmpty() && !data.isNull()) {
+            const QJsonObject object = QJsonDocument::fromJson(data).object();
+            if (object.contains(u"result"_s) || object.contains(u"error"_s))
+                return data;
+            data = QByteArray();
+        }
+    }
+    return data.isNull() ? QByteArray() : data;
 }
 
 // A "tokenValue" that is no text, or an empty one, is no token.
@@ -171,9 +192,11 @@ QCoro::Task<std::optional<QJsonObject>> KakaoPlayMcpService::post(QString access
         const QString body = QString::fromUtf8(result.body);
         throw AppError(u"MCP 오류 (%1): "_s.arg(status) + (body.size() > 150 ? body.left(150) : body));
     }
-    if (result.body.isEmpty())
+    const bool eventStream = result.header("Content-Type").trimmed().toLower().startsWith("text/event-stream");
+    const QByteArray body = eventStream ? answerOfEventStream(result.body) : result.body;
+    if (body.isEmpty())
         co_return std::nullopt;
-    const QJsonObject answer = decodeObject(result.body);
+    const QJsonObject answer = decodeObject(body);
     if (answer.contains(u"error"_s)) {
         const QJsonValue error = answer.value(u"error"_s);
         const QJsonValue message = error.toObject().value(u"message"_s);
