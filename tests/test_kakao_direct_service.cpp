@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -133,6 +134,7 @@ private slots:
     void startDisabled_data();
     void startDisabled();
     void health();
+    void guardedAgainstHostileClients();
     void notAllowed_data();
     void notAllowed();
     void emptyUtterance_data();
@@ -260,6 +262,61 @@ void TestKakaoDirectService::health()
         QCOMPARE(answer.status, 200);
         QCOMPARE(answer.body, QByteArray("OK"));
     }
+}
+
+// Raw bytes to the skill server; what came back before the server closed the connection, or before the wait ended.
+QByteArray exchangeRaw(quint16 port, const QByteArray& bytes, bool* closed)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    QByteArray answer;
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { answer += socket.readAll(); });
+    // Written in pieces, as a client on a slow line would.
+    for (qsizetype at = 0; at < bytes.size(); at += 64 * 1024) {
+        socket.write(bytes.mid(at, 64 * 1024));
+        if (!QTest::qWaitFor(
+                [&] { return socket.bytesToWrite() == 0 || socket.state() != QAbstractSocket::ConnectedState; }, 5000))
+            break;
+        if (socket.state() != QAbstractSocket::ConnectedState)
+            break;
+    }
+    *closed = QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000);
+    answer += socket.readAll();
+    return answer;
+}
+
+void TestKakaoDirectService::guardedAgainstHostileClients()
+{
+    KakaoDirectService::timing().requestReadTimeout = 300ms;
+    startServer();
+
+    // A body beyond 1 MB is refused before it is read.
+    const QByteArray big(2 * 1024 * 1024, 'a');
+    bool closed = false;
+    QByteArray answer = exchangeRaw(m_port,
+                                    "POST /skill HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                                    "Content-Length: " +
+                                        QByteArray::number(big.size()) + "\r\n\r\n" + big,
+                                    &closed);
+    QVERIFY(answer.startsWith("HTTP/1.1 413"));
+    QVERIFY(closed);
+
+    // A request that never completes loses its connection after the read time-out.
+    closed = false;
+    answer = exchangeRaw(m_port, "POST /skill HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"userRe", &closed);
+    QVERIFY(closed);
+    QVERIFY(answer.isEmpty());
+    closed = false;
+    answer = exchangeRaw(m_port, "GET /hea", &closed);
+    QVERIFY(closed);
+
+    // The server goes on serving.
+    const HttpAnswer health = send("GET", u"/health"_s);
+    QCOMPARE(health.status, 200);
+    QCOMPARE(health.body, QByteArray("OK"));
+    KakaoDirectService::timing().requestReadTimeout = KakaoDirectService::Timing{}.requestReadTimeout;
 }
 
 void TestKakaoDirectService::notAllowed_data()

@@ -5,6 +5,7 @@
 #include "db/db_helper.h"
 #include "services/ai_service.h"
 #include "services/bot_conversation.h"
+#include "services/guarded_tcp_server.h"
 #include "services/http_client.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,8 @@ QPointer<QHttpServer> server;
 QPointer<QTcpServer> listener;
 
 const QString redirectUri = u"https://localhost"_s;
+// Skill requests are a few kilobytes; the headers get room beyond the body's 1 MB.
+constexpr qint64 maxRequestBytes = 1024 * 1024 + 64 * 1024;
 
 // Closes the skill server at once: open connections are dropped, the objects go when control returns to the
 // event loop (the error that closes it may come from inside them).
@@ -243,7 +246,7 @@ QCoro::Task<void> KakaoDirectService::startServer()
         co_return;
     }
     const qint64 port = settings->kakao_direct_port;
-    auto* tcp = new QTcpServer();
+    auto* tcp = new GuardedTcpServer(maxRequestBytes, KakaoDirectService::timing().requestReadTimeout);
     if (port < 1 || port > 65535 || !tcp->listen(QHostAddress::AnyIPv4, quint16(port))) {
         delete tcp;
         running = false; // nothing is reported: serverPort stays none

@@ -21,6 +21,8 @@ public:
     struct Timing {
         std::chrono::milliseconds rebindDelay{10000};
         std::chrono::milliseconds requestTimeout{15000};
+        // A skill request not answered by then (slow, half-sent or idle) loses its connection.
+        std::chrono::milliseconds requestReadTimeout{15000};
     };
     static Timing& timing();
 
