@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= 2
 export BUILD_DIR JOBS
 
-.PHONY: setup build run test bench clean
+.PHONY: setup build run test bench fuzz clean
 
 setup:
 	@scripts/setup.sh
@@ -22,6 +22,11 @@ bench: setup
 	@scripts/configure.sh $(BUILD_DIR)
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quorvan_bench
 	@$(BUILD_DIR)/bench/quorvan_bench
+
+fuzz: setup
+	@scripts/configure.sh $(BUILD_DIR)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quorvan_fuzz_skill
+	@$(BUILD_DIR)/fuzz/quorvan_fuzz_skill $(or $(FUZZ_SECONDS),300)
 
 clean:
 	rm -rf $(BUILD_DIR)
