@@ -19,6 +19,9 @@ private:
     QByteArray m_utf8;
 };
 
+// The text a failure shows to users: the program's own with "Exception: ", any other with its own text.
+QString errorText(const std::exception& error);
+
 // A failure reported by SQLite, with SQLite's own text.
 class DbError : public AppError {
 public:

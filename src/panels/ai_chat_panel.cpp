@@ -132,14 +132,6 @@ QWidget* thinkingBubble(QWidget* parent)
     return row;
 }
 
-// "Exception: " + message for the program's own failures, the platform's text for the others.
-QString errorText(const std::exception& error)
-{
-    if (const auto* appError = dynamic_cast<const AppError*>(&error))
-        return appError->displayText();
-    return QString::fromUtf8(error.what());
-}
-
 bool settingsUsable(const std::optional<AiSettings>& settings)
 {
     return settings && (!settings->api_key.isEmpty() || settings->provider == u"ollama"_s);

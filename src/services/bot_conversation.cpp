@@ -196,10 +196,8 @@ QString errorText(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const AppError& appError) {
-        return appError.displayText();
     } catch (const std::exception& other) {
-        return QString::fromUtf8(other.what());
+        return ::errorText(other);
     } catch (...) {
         return u"알 수 없는 오류"_s;
     }
