@@ -8,6 +8,7 @@
 #include "screens/inventory_items_screen.h"
 #include "screens/inventory_status_screen.h"
 #include "screens/invoices_screen.h"
+#include "screens/messenger_settings_screen.h"
 #include "screens/outbound_screen.h"
 #include "screens/partners_screen.h"
 #include "screens/placeholder_screen.h"
@@ -63,5 +64,7 @@ ScreenChoice chooseScreen(int topIdx, int sideIdx, const ScreenKeys& keys)
         return {position, [] { return new CompanyScreen; }};
     if (group == 4 && item == 1)
         return {position, [] { return new AiSettingsScreen; }};
+    if (group == 4 && item == 2)
+        return {position, [] { return new MessengerSettingsScreen; }};
     return {position, [=] { return placeholder(group, item); }};
 }

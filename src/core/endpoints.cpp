@@ -33,6 +33,10 @@ QString kakaoHome()
 {
     return u"https://developers.kakao.com"_s;
 }
+QString kakaoChannelCentre()
+{
+    return u"https://center-pf.kakao.com"_s;
+}
 QString playMcpUrl()
 {
     return fromEnv("QUORVAN_PLAYMCP_URL", u"https://playmcp.kakao.com"_s);

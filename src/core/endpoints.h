@@ -10,6 +10,7 @@ QString geminiApi();   // QUORVAN_GEMINI_API
 QString kakaoApi();    // QUORVAN_KAKAO_API
 QString kakaoAuth();   // QUORVAN_KAKAO_AUTH
 QString kakaoHome();
+QString kakaoChannelCentre();
 QString playMcpUrl(); // QUORVAN_PLAYMCP_URL; scheme and host, the services append their paths
 QString relayUrl();   // QUORVAN_RELAY_URL
 QString anthropicApi();

@@ -10,7 +10,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-
 // Records that do not keep the row's id still insist that it is an integer or NULL.
 void checkDroppedId(const RowReader& r)
 {
@@ -35,8 +34,12 @@ Partner Partner::fromMap(const QVariantMap& row)
 
 QVariantMap Partner::toMap() const
 {
-    return {{u"name"_s, name},       {u"business_no"_s, business_no}, {u"rep_name"_s, rep_name},
-            {u"address"_s, address}, {u"email"_s, email},             {u"phone"_s, phone},
+    return {{u"name"_s, name},
+            {u"business_no"_s, business_no},
+            {u"rep_name"_s, rep_name},
+            {u"address"_s, address},
+            {u"email"_s, email},
+            {u"phone"_s, phone},
             {u"fax"_s, fax}};
 }
 
@@ -154,8 +157,7 @@ DocumentItem DocumentItem::fromMap(const QVariantMap& row)
 
 namespace {
 // The fifteen company columns, in table order, with their fields.
-template <typename Company, typename Fn>
-void forEachCompanyField(Company& c, Fn&& fn)
+template <typename Company, typename Fn> void forEachCompanyField(Company& c, Fn&& fn)
 {
     fn(u"company_name"_s, c.company_name);
     fn(u"rep_name"_s, c.rep_name);
@@ -400,6 +402,16 @@ QString AiSettings::defaultModel(const QString& provider)
 QString MessengerSettings::defaultRelayUrl()
 {
     return Endpoints::relayUrl();
+}
+
+void MessengerSettings::keepServiceFieldsOf(const MessengerSettings& stored)
+{
+    kakao_relay_url = stored.kakao_relay_url;
+    kakao_relay_token = stored.kakao_relay_token;
+    kakao_enabled = stored.kakao_enabled;
+    kakao_play_mcp_access_token = stored.kakao_play_mcp_access_token;
+    kakao_play_mcp_refresh_token = stored.kakao_play_mcp_refresh_token;
+    kakao_play_mcp_notify = stored.kakao_play_mcp_notify;
 }
 
 MessengerSettings MessengerSettings::fromMap(const QVariantMap& row)

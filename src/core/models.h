@@ -191,6 +191,8 @@ struct MessengerSettings {
     QString kakao_php_send_user_id;
 
     static QString defaultRelayUrl();
+    // Takes the channel relay's and PlayMCP's fields, which the settings screen neither shows nor changes.
+    void keepServiceFieldsOf(const MessengerSettings& stored);
     static MessengerSettings fromMap(const QVariantMap& row);
     QVariantMap toMap() const;
 };

@@ -79,4 +79,7 @@ public:
     static QFuture<void> saveAiSettings(const AiSettings& settings);
     static QFuture<std::optional<MessengerSettings>> getMessengerSettings();
     static QFuture<void> saveMessengerSettings(const MessengerSettings& settings);
+    // Stores what the messenger settings screen edits; the channel relay's and PlayMCP's fields keep their stored
+    // values, read in the same task, so a token a service renewed meanwhile is never written over.
+    static QFuture<void> saveMessengerScreenSettings(const MessengerSettings& settings);
 };

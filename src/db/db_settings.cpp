@@ -6,8 +6,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-template <typename Record>
-std::optional<Record> readFirstRow(QSqlDatabase& db, const QString& table)
+template <typename Record> std::optional<Record> readFirstRow(QSqlDatabase& db, const QString& table)
 {
     const QVariantMap row = Sql::selectOne(db, u"SELECT * FROM %1 LIMIT 1"_s.arg(table));
     if (row.isEmpty())
@@ -27,8 +26,7 @@ void saveFirstRow(QSqlDatabase& db, const QString& table, const QVariantMap& val
     });
 }
 
-template <typename Record>
-QFuture<std::optional<Record>> getSettings(const QString& table)
+template <typename Record> QFuture<std::optional<Record>> getSettings(const QString& table)
 {
     return DbWorker::run([table](QSqlDatabase& db) { return readFirstRow<Record>(db, table); });
 }
@@ -67,4 +65,14 @@ QFuture<std::optional<MessengerSettings>> DbHelper::getMessengerSettings()
 QFuture<void> DbHelper::saveMessengerSettings(const MessengerSettings& settings)
 {
     return saveSettings(u"messenger_settings"_s, settings.toMap());
+}
+
+QFuture<void> DbHelper::saveMessengerScreenSettings(const MessengerSettings& settings)
+{
+    return DbWorker::run([settings](QSqlDatabase& db) {
+        MessengerSettings merged = settings;
+        if (const auto stored = readFirstRow<MessengerSettings>(db, u"messenger_settings"_s))
+            merged.keepServiceFieldsOf(*stored);
+        saveFirstRow(db, u"messenger_settings"_s, merged.toMap());
+    });
 }

@@ -8,6 +8,7 @@
 #include "widgets/card.h"
 #include "widgets/flow_layout.h"
 #include "widgets/screen_header.h"
+#include "widgets/settings_parts.h"
 #include "widgets/snackbar.h"
 #include "widgets/theme.h"
 
@@ -19,8 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -123,108 +122,11 @@ const QHash<QString, ProviderGuide>& guides()
     return table;
 }
 
-// Sets a property that the stylesheet selects on and makes the widget take the matching rule.
-void setStyleFlag(QWidget* widget, const char* name, const QVariant& value)
-{
-    if (widget->property(name) == value)
-        return;
-    widget->setProperty(name, value);
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-    widget->update();
-}
-
-QLabel* label(const QString& text, const QString& role, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setProperty("role", role);
-    return l;
-}
-
-// A push button that Enter activates as well as Space, like the buttons of a dialog.
-QPushButton* keyButton(const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setAutoDefault(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-// Small line icons drawn in a colour of the theme, so they look alike on every platform.
-enum class Glyph { Broadcast, Eye, EyeOff, Copy };
-
-QIcon lineIcon(Glyph glyph, Theme::Role role)
-{
-    const qreal dpr = 2.0;
-    QPixmap pixmap(QSize(18, 18) * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(Theme::color(role), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    switch (glyph) {
-    case Glyph::Broadcast:
-        p.setBrush(Theme::color(role));
-        p.drawEllipse(QPointF(9, 9), 1.8, 1.8);
-        p.setBrush(Qt::NoBrush);
-        for (const qreal r : {4.5, 7.5}) {
-            const QRectF box(9 - r, 9 - r, 2 * r, 2 * r);
-            p.drawArc(box, 135 * 16, 90 * 16);
-            p.drawArc(box, -45 * 16, 90 * 16);
-        }
-        break;
-    case Glyph::Eye:
-    case Glyph::EyeOff: {
-        QPainterPath eye;
-        eye.moveTo(1.5, 9);
-        eye.quadTo(9, 0.5, 16.5, 9);
-        eye.quadTo(9, 17.5, 1.5, 9);
-        p.drawPath(eye);
-        p.drawEllipse(QPointF(9, 9), 2.5, 2.5);
-        if (glyph == Glyph::EyeOff)
-            p.drawLine(QPointF(3, 15), QPointF(15, 3));
-        break;
-    }
-    case Glyph::Copy:
-        p.drawRoundedRect(QRectF(6, 6, 9, 10), 1.5, 1.5);
-        p.drawPolyline(QPolygonF{QPointF(12, 3.5), QPointF(4.5, 3.5), QPointF(3, 5), QPointF(3, 13)});
-        break;
-    }
-    return QIcon(pixmap);
-}
-
-// One frame of the small spinner: a three-quarter ring turned by step × 30°.
-QIcon spinnerIcon(int step)
-{
-    const qreal dpr = 2.0;
-    QPixmap pixmap(QSize(18, 18) * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Theme::color(Theme::Role::Secondary), 2, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(3, 3, 12, 12), -step * 30 * 16, 270 * 16);
-    QIcon icon;
-    // Drawn for both modes, or the disabled button would grey the ring out of sight.
-    icon.addPixmap(pixmap, QIcon::Normal);
-    icon.addPixmap(pixmap, QIcon::Disabled);
-    return icon;
-}
-
 QString hideKey(QString text, const QString& key)
 {
     if (key.size() >= shortestHiddenKey)
         text.replace(key, u"••••"_s);
     return text;
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setProperty("role", u"divider"_s);
-    return line;
 }
 
 // An icon glyph in front of a text, on one line.
@@ -234,7 +136,7 @@ QWidget* iconLine(const QString& icon, QLabel* text, QWidget* parent)
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* glyph = label(icon, u"guideIcon"_s, line);
+    auto* glyph = roleLabel(icon, u"guideIcon"_s, line);
     glyph->setAlignment(Qt::AlignTop);
     row->addWidget(glyph, 0, Qt::AlignTop);
     text->setParent(line);
@@ -338,7 +240,7 @@ QWidget* AiSettingsScreen::buildBody()
         auto* cellLayout = new QVBoxLayout(cell);
         cellLayout->setContentsMargins(0, 0, 0, 0);
         cellLayout->setSpacing(4);
-        cellLayout->addWidget(label(caption, u"fieldLabel"_s, cell));
+        cellLayout->addWidget(roleLabel(caption, u"fieldLabel"_s, cell));
         auto* edit = new QLineEdit(cell);
         edit->setObjectName(name);
         edit->setPlaceholderText(hint);
@@ -375,10 +277,10 @@ QWidget* AiSettingsScreen::buildBody()
     auto* resultRow = new QHBoxLayout(m_resultCard);
     resultRow->setContentsMargins(16, 12, 16, 12);
     resultRow->setSpacing(10);
-    m_resultIcon = label(QString(), u"resultIcon"_s, m_resultCard);
+    m_resultIcon = roleLabel(QString(), u"resultIcon"_s, m_resultCard);
     m_resultIcon->setObjectName(u"testResultIconLabel"_s);
     resultRow->addWidget(m_resultIcon, 0, Qt::AlignTop);
-    m_resultLabel = label(QString(), u"resultText"_s, m_resultCard);
+    m_resultLabel = roleLabel(QString(), u"resultText"_s, m_resultCard);
     m_resultLabel->setObjectName(u"testResultLabel"_s);
     m_resultLabel->setWordWrap(true);
     m_resultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -412,12 +314,12 @@ QWidget* AiSettingsScreen::buildTiles(QWidget* parent)
         auto* inner = new QVBoxLayout(tile);
         inner->setContentsMargins(8, 8, 8, 8);
         inner->setSpacing(4);
-        auto* icon = label(t.icon, u"tileIcon"_s, tile);
-        auto* name = label(t.name, u"tileName"_s, tile);
+        auto* icon = roleLabel(t.icon, u"tileIcon"_s, tile);
+        auto* name = roleLabel(t.name, u"tileName"_s, tile);
         name->setObjectName(u"tileNameLabel"_s);
         name->setProperty("selected", false);
         const std::optional<bool> free = guide(t.id).free;
-        auto* badge = label(!free ? u"선택"_s : *free ? u"무료"_s : u"유료"_s, u"priceBadge"_s, tile);
+        auto* badge = roleLabel(!free ? u"선택"_s : *free ? u"무료"_s : u"유료"_s, u"priceBadge"_s, tile);
         badge->setObjectName(u"priceBadgeLabel"_s);
         badge->setProperty("flag", !free ? u"none"_s : *free ? u"free"_s : u"paid"_s);
         for (QLabel* l : {icon, name, badge}) {
@@ -440,19 +342,19 @@ QWidget* AiSettingsScreen::buildGuide(const QString& provider, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    column->addWidget(iconLine(u"ℹ️"_s, label(g.summary, u"guideSummary"_s, panel), panel));
+    column->addWidget(iconLine(u"ℹ️"_s, roleLabel(g.summary, u"guideSummary"_s, panel), panel));
     column->addWidget(divider(panel));
-    column->addWidget(iconLine(u"🔑"_s, label(u"API Key 발급 방법"_s, u"guideHeading"_s, panel), panel));
+    column->addWidget(iconLine(u"🔑"_s, roleLabel(u"API Key 발급 방법"_s, u"guideHeading"_s, panel), panel));
     for (int i = 0; i < g.steps.size(); ++i) {
         auto* step = new QWidget(panel);
         auto* row = new QHBoxLayout(step);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        auto* number = label(QString::number(i + 1), u"stepNumber"_s, step);
+        auto* number = roleLabel(QString::number(i + 1), u"stepNumber"_s, step);
         number->setFixedSize(20, 20);
         number->setAlignment(Qt::AlignCenter);
         row->addWidget(number, 0, Qt::AlignTop);
-        auto* text = label(g.steps.at(i), u"stepText"_s, step);
+        auto* text = roleLabel(g.steps.at(i), u"stepText"_s, step);
         text->setObjectName(u"stepLabel"_s);
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -467,8 +369,8 @@ QWidget* AiSettingsScreen::buildGuide(const QString& provider, QWidget* parent)
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(8);
-        auto* link = label(u"🔗"_s, u"keyPageIcon"_s, box);
-        auto* address = label(g.keyPage, u"keyPageText"_s, box);
+        auto* link = roleLabel(u"🔗"_s, u"keyPageIcon"_s, box);
+        auto* address = roleLabel(g.keyPage, u"keyPageText"_s, box);
         address->setObjectName(u"keyPageLabel"_s);
         auto* copy = new QLabel(box);
         copy->setPixmap(lineIcon(Glyph::Copy, Theme::Role::Primary).pixmap(QSize(18, 18)));
@@ -483,7 +385,7 @@ QWidget* AiSettingsScreen::buildGuide(const QString& provider, QWidget* parent)
     }
     column->addWidget(divider(panel));
     column->addWidget(
-        iconLine(u"💰"_s, label(u"요금 안내 (1M = 100만 토큰 ≈ 75만 단어)"_s, u"guideHeading"_s, panel), panel));
+        iconLine(u"💰"_s, roleLabel(u"요금 안내 (1M = 100만 토큰 ≈ 75만 단어)"_s, u"guideHeading"_s, panel), panel));
 
     auto* table = new QFrame(panel);
     table->setObjectName(u"priceTableFrame"_s);
@@ -495,7 +397,7 @@ QWidget* AiSettingsScreen::buildGuide(const QString& provider, QWidget* parent)
     const QStringList headings{u"모델"_s, u"입력"_s, u"출력"_s, u"특징"_s};
     auto addCell = [&](const QString& text, int row, int col, const QString& role, bool strong = false,
                        bool free = false) {
-        auto* cell = label(text, role, table);
+        auto* cell = roleLabel(text, role, table);
         // Set before the first polish, which reads them.
         cell->setProperty("ruled", row > 1);
         cell->setProperty("strong", strong);
@@ -524,9 +426,9 @@ QWidget* AiSettingsScreen::buildGuide(const QString& provider, QWidget* parent)
     auto* costRow = new QHBoxLayout(cost);
     costRow->setContentsMargins(12, 8, 12, 8);
     costRow->setSpacing(8);
-    auto* costIcon = label(free ? u"✔"_s : u"💳"_s, u"costIcon"_s, cost);
+    auto* costIcon = roleLabel(free ? u"✔"_s : u"💳"_s, u"costIcon"_s, cost);
     costIcon->setProperty("free", free);
-    auto* costText = label(g.costLine, u"costText"_s, cost);
+    auto* costText = roleLabel(g.costLine, u"costText"_s, cost);
     costText->setObjectName(u"costLineLabel"_s);
     costText->setProperty("free", free);
     costText->setWordWrap(true);
@@ -545,7 +447,7 @@ QWidget* AiSettingsScreen::buildChips(const QString& provider, QWidget* parent)
     area->setObjectName(provider + u"ChipsWidget"_s);
     auto* flow = new FlowLayout(area, 6);
     flow->setContentsMargins(0, 0, 0, 0);
-    auto* caption = label(u"추천: "_s, u"fieldLabel"_s, area);
+    auto* caption = roleLabel(u"추천: "_s, u"fieldLabel"_s, area);
     caption->setMinimumHeight(24);
     caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     flow->addWidget(caption);

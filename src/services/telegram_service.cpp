@@ -1,6 +1,7 @@
 #include "services/telegram_service.h"
 
 #include "core/endpoints.h"
+#include "core/errors.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "services/bot_conversation.h"
@@ -137,6 +138,108 @@ void TelegramService::stop()
 bool TelegramService::isRunning()
 {
     return running;
+}
+
+namespace {
+// The answer as a JSON object; what arrived instead fails with its own text, never with the token.
+QJsonObject answerObject(const Http::Result& result, const QString& botToken)
+{
+    auto hideToken = [&](QString text) {
+        if (!botToken.isEmpty())
+            text.replace(botToken, u"••••"_s);
+        return text;
+    };
+    if (!result.status)
+        throw PlatformError(hideToken(result.failure));
+    QJsonParseError error;
+    const QJsonDocument body = QJsonDocument::fromJson(result.body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw PlatformError(u"잘못된 응답 (HTTP %1): %2"_s.arg(*result.status).arg(error.errorString()));
+    if (!body.isObject())
+        throw PlatformError(u"잘못된 응답 (HTTP %1): JSON 객체가 아닙니다"_s.arg(*result.status));
+    return body.object();
+}
+
+QString idText(const QJsonValue& id)
+{
+    if (id.isString())
+        return id.toString();
+    if (id.isDouble())
+        return QString::number(id.toInteger());
+    return {};
+}
+
+QString firstNonEmpty(const QJsonObject& object, const QStringList& keys, const QString& fallback)
+{
+    for (const QString& key : keys) {
+        const QString value = object.value(key).toString();
+        if (!value.isEmpty())
+            return value;
+    }
+    return fallback;
+}
+} // namespace
+
+QCoro::Task<TelegramService::ChatLookup> TelegramService::findChat(QString botToken)
+{
+    Http::Request request;
+    request.method = "GET";
+    request.url = apiUrl(botToken, u"getUpdates"_s);
+    request.url.setQuery(u"limit=20"_s);
+    request.timeout = timing().lookupTimeout;
+    const Http::Result result = co_await Http::send(request);
+    const QJsonObject answer = answerObject(result, botToken);
+
+    ChatLookup lookup;
+    if (answer.value(u"ok"_s) != QJsonValue(true)) {
+        lookup.outcome = ChatLookup::Outcome::Refused;
+        lookup.description = answer.value(u"description"_s).toString();
+        co_return lookup;
+    }
+    const QJsonArray updates = answer.value(u"result"_s).toArray();
+    if (updates.isEmpty()) {
+        lookup.outcome = ChatLookup::Outcome::NoUpdates;
+        co_return lookup;
+    }
+    lookup.outcome = ChatLookup::Outcome::NoChat;
+    for (qsizetype i = updates.size() - 1; i >= 0; --i) {
+        const QJsonObject update = updates.at(i).toObject();
+        QJsonValue chatValue = update.value(u"message"_s).toObject().value(u"chat"_s);
+        if (!chatValue.isObject())
+            chatValue = update.value(u"callback_query"_s).toObject().value(u"message"_s).toObject().value(u"chat"_s);
+        if (!chatValue.isObject())
+            continue;
+        const QJsonObject chat = chatValue.toObject();
+        const QString type = chat.value(u"type"_s).toString();
+        const QString id = idText(chat.value(u"id"_s));
+        if (id.isEmpty())
+            continue;
+        if (type == u"private"_s || type == u"group"_s || type == u"supergroup"_s) {
+            lookup.outcome = ChatLookup::Outcome::Found;
+            lookup.chatId = id;
+            lookup.name = firstNonEmpty(chat, {u"first_name"_s, u"title"_s}, id);
+            break;
+        }
+    }
+    co_return lookup;
+}
+
+QString TelegramService::testMessageText()
+{
+    return u"✅ [ZelvoAI,vada] 텔레그램 연결 테스트 성공!"_s;
+}
+
+QCoro::Task<TelegramService::Verdict> TelegramService::sendTestMessage(QString botToken, QString chatId)
+{
+    Http::Request request = sendMessageRequest(botToken, chatId, testMessageText());
+    request.timeout = timing().testTimeout;
+    const Http::Result result = co_await Http::send(request);
+    const QJsonObject answer = answerObject(result, botToken);
+    Verdict verdict;
+    verdict.ok = answer.value(u"ok"_s) == QJsonValue(true);
+    if (!verdict.ok)
+        verdict.description = answer.value(u"description"_s).toString();
+    co_return verdict;
 }
 
 QCoro::Task<void> TelegramService::poll()

@@ -19,6 +19,8 @@ public:
         std::chrono::milliseconds pollInterval{5000};
         std::chrono::milliseconds pollTimeout{8000};
         std::chrono::milliseconds sendTimeout{10000};
+        std::chrono::milliseconds lookupTimeout{10000};
+        std::chrono::milliseconds testTimeout{15000};
     };
     static Timing& timing();
 
@@ -41,6 +43,26 @@ public:
     static QCoro::Task<void> handleRegisterInvoice(Assistant::Command command, QString chatId, QString botToken);
     // Sends one message to the chat; never fails.
     static QCoro::Task<void> send(QString botToken, QString chatId, QString text);
+    // What the settings screen's chat look-up found in the bot's recent updates.
+    struct ChatLookup {
+        enum class Outcome { Found, Refused, NoUpdates, NoChat };
+        Outcome outcome = Outcome::NoUpdates;
+        QString description; // Refused: the Bot API's own words
+        QString chatId;      // Found: the newest private, group or supergroup chat
+        QString name;        // Found: its first name, else its title, else its id
+    };
+    // Looks at the last 20 updates without acknowledging them, so the bot's own polling misses nothing.
+    // Throws PlatformError when no JSON object arrived.
+    static QCoro::Task<ChatLookup> findChat(QString botToken);
+
+    struct Verdict {
+        bool ok = false;
+        QString description; // the Bot API's words when not ok
+    };
+    // Sends the connection test message to the chat as typed. Throws PlatformError when no JSON object arrived.
+    static QCoro::Task<Verdict> sendTestMessage(QString botToken, QString chatId);
+    static QString testMessageText();
+
     // The amount text the bots use: thousands separated by ",".
     static QString fmt(qint64 amount);
 };

@@ -165,8 +165,10 @@ CardColumn::CardColumn(const QString& objectName, QWidget* parent) : QScrollArea
     setObjectName(objectName);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    setProperty("role", u"settingsColumn"_s);
     m_content = new QWidget(this);
     m_content->setObjectName(objectName + u"Content"_s);
+    m_content->setProperty("role", u"settingsColumnContent"_s);
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(24, 16, 24, 24);
     m_column->setSpacing(16);

@@ -67,6 +67,8 @@ const QList<Entry>& entries()
         {Role::ErrorBubbleText, u"errorBubbleText"_s, QColor(0xB7, 0x1C, 0x1C)},
         {Role::ChatBackground, u"chatBackground"_s, QColor(0xF0, 0xF2, 0xF5)},
         {Role::BubbleShadow, u"bubbleShadow"_s, QColor(0, 0, 0, 30)},
+        {Role::Indigo, u"indigo"_s, QColor(0x3F, 0x51, 0xB5)},
+        {Role::GuideTint, u"guideTint"_s, QColor(0xF3, 0xF7, 0xFE)},
     };
     return table;
 }
@@ -232,6 +234,32 @@ QLabel[role="resultIcon"], QLabel[role="resultText"] { color: @{danger}; font-si
     border: none; }
 QLabel[role="resultIcon"][ok="true"], QLabel[role="resultText"][ok="true"] { color: @{successDark}; }
 QLabel[role="resultIcon"] { font-size: 16px; font-weight: bold; }
+QLabel[role="statusBox"] { background: @{noteTint}; color: @{note}; border: 1px solid @{note}; border-radius: 6px;
+    padding: 8px 10px; font-size: 12px; }
+QLabel[role="statusBox"][green="true"] { background: @{successTint}; color: @{successDark}; border-color: @{success}; }
+QFrame[role="guideBox"] { background: @{guideTint}; border: 1px solid @{supplierOutline}; border-radius: 8px; }
+QFrame[role="guideBox"] QLabel { background: transparent; }
+QFrame[role="guideBox"] QLabel[role="stepNumber"] { background: @{primary}; }
+QFrame[role="guideBox"] QLabel[role="selectableCode"] { background: @{surface}; }
+QLabel[role="guideNote"] { color: @{secondary}; font-size: 12px; }
+QLabel[role="selectableCode"] { background: @{surface}; color: @{primary}; border: 1px solid @{border};
+    border-radius: 4px; padding: 3px 6px; font-family: monospace; font-size: 12px; }
+QLabel[role="stateDot"] { background: @{secondary}; border-radius: 5px; }
+QLabel[role="stateDot"][on="true"] { background: @{success}; }
+QLabel[role="stateText"] { color: @{secondary}; font-size: 13px; }
+QLabel[role="stateText"][on="true"] { color: @{success}; font-weight: 600; }
+QLabel[role="sectionHeading"] { font-size: 15px; font-weight: bold; color: @{text}; }
+QLabel[role="sectionLine"] { font-size: 12px; color: @{success}; }
+QLabel[role="sectionLine"][tone="indigo"] { color: @{indigo}; }
+QLabel[role="exampleTitle"] { font-size: 13px; font-weight: bold; color: @{text}; }
+QLabel[role="exampleText"] { font-size: 12px; color: @{blueGrey}; }
+QPushButton[kind="amber"] { background: @{warning}; color: @{nearBlack}; border: none; font-weight: 600; }
+QPushButton[kind="green"] { background: @{success}; color: @{onColor}; border: none; }
+QPushButton[kind="filled"]:disabled, QPushButton[kind="green"]:disabled, QPushButton[kind="amber"]:disabled {
+    background: @{switchOff}; }
+QPushButton[kind="outlined"]:disabled { color: @{secondary}; border-color: @{switchOff}; }
+QScrollArea[role="settingsColumn"], QWidget[role="settingsColumnContent"] { background: @{window}; }
+QFrame#messengerSaveBar { background: @{surface}; border-top: 1px solid @{divider}; }
 )"_s;
 } // namespace
 

@@ -58,6 +58,8 @@ enum class Role {
     ErrorBubbleText, // dark red text on ErrorBubble
     ChatBackground,  // light grey behind the conversation
     BubbleShadow,    // faint shadow under chat bubbles
+    Indigo,          // the KakaoTalk direct connection's heading line
+    GuideTint,       // light blue fill of step-by-step guide boxes
 };
 
 QColor color(Role role);
