@@ -53,12 +53,13 @@ double percentile(QList<double> values, double p)
     return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size()))));
 }
 
-QString row(const QString& figure, double ours, double floor, const QString& unit, bool lowerIsBetter = true)
+// The ratio is always ours / bare: a time wants it low, a rate high.
+QString row(const QString& figure, double ours, double floor, const QString& unit)
 {
     const double ratio = floor > 0 ? ours / floor : 0;
     return figure.leftJustified(44) + QString::number(ours, 'f', 1).rightJustified(10) +
            QString::number(floor, 'f', 1).rightJustified(10) + u" "_s + unit.leftJustified(6) +
-           QString::number(lowerIsBetter ? ratio : (ours > 0 ? floor / ours : 0), 'f', 2).rightJustified(6) + u"x"_s;
+           QString::number(ratio, 'f', 2).rightJustified(6) + u"x"_s;
 }
 
 // Processes events until the widget has painted once after `since`; returns the milliseconds taken.
@@ -414,8 +415,8 @@ void benchSkillServer(const QProcessEnvironment& env)
         child.kill();
         child.waitForFinished();
     }
-    print(row(u"skill server /health, 50 connections"_s, ours.perSecond, bare.perSecond, u"req/s"_s, false) +
-          u"  (of the bare rate; target >= 0.70)"_s);
+    print(row(u"skill server /health, 50 connections"_s, ours.perSecond, bare.perSecond, u"req/s"_s) +
+          u"  (share of the bare rate; target >= 0.70)"_s);
     print(row(u"skill server POST ack p50"_s, percentile(oursPost.latencies, 0.5), percentile(barePost.latencies, 0.5),
               u"ms"_s));
     print(row(u"skill server POST ack p99"_s, percentile(oursPost.latencies, 0.99),
