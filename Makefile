@@ -20,8 +20,9 @@ test: build
 
 bench: setup
 	@scripts/configure.sh $(BUILD_DIR)
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quorvan_bench
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quorvan_bench quorvan_bench_ui
 	@$(BUILD_DIR)/bench/quorvan_bench
+	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/quorvan_bench_ui "$$(ls -t $(BUILD_DIR)/bench/data/seed-*-1of1-*.db | head -1)"
 
 fuzz: setup
 	@scripts/configure.sh $(BUILD_DIR)

@@ -1,5 +1,7 @@
-// Query timings over a database of ten busy years, measured by Google Benchmark. Seeds a fresh database in a
-// temporary folder from a fixed seed, then times the heavy reads and one numbered document insert.
+// The data store's hot reads over ten busy years, each beside its floor: the same SQL stepped through SQLite's C API
+// on the same file, every column of every row read, no Qt. Google Benchmark times both; the table at the end gives
+// the medians and their ratio, how three reads grow with the history, what the indexes cost an insert and which
+// figure each index moves. The seeded files are cached beside the executable, so only the first run seeds.
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "db/db_worker.h"
@@ -7,23 +9,30 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <functional>
+#include <map>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 constexpr int partnerCount = 500;
-constexpr int invoiceCount = 100'000;
-constexpr int documentCount = 20'000;
-constexpr int movementCount = 1'000'000;
+constexpr int fullInvoices = 100'000;
+constexpr int fullDocuments = 20'000;
+constexpr int fullMovements = 1'000'000;
 constexpr int warehouseCount = 50;
 constexpr int itemCount = 2'000;
-constexpr int spanDays = 3'652; // ten years back from today
+constexpr int fullSpanDays = 3'652; // ten years back from today
+// Bump when the seed changes, so stale cached files are not reused.
+constexpr int seedVersion = 2;
 
 void print(const QString& line)
 {
@@ -51,9 +60,14 @@ private:
     QSqlQuery m_query;
 };
 
-void seed(QSqlDatabase& db)
+// The same density of records at every size: a tenth of the rows span a tenth of the years.
+void seed(QSqlDatabase& db, int divisor)
 {
     QRandomGenerator rng(20240601);
+    const int invoiceCount = fullInvoices / divisor;
+    const int documentCount = fullDocuments / divisor;
+    const int movementCount = fullMovements / divisor;
+    const int spanDays = fullSpanDays / divisor;
     const QDate first = QDate::currentDate().addDays(-spanDays);
     auto dayAt = [&](qint64 n, qint64 total) { return fmtDate(first.addDays(n * spanDays / total)); };
     auto pick = [&](int n) { return int(rng.bounded(n)); };
@@ -134,10 +148,260 @@ void seed(QSqlDatabase& db)
     });
 }
 
-// Registers one timed call; `call` returns the number of rows it produced, reported as a counter.
-template <typename Call> void add(const QString& label, Call call)
+// --- the floor: SQLite's C API alone ---
+
+class RawFile {
+public:
+    explicit RawFile(const QString& path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            qFatal("cannot open %s", qPrintable(path));
+    }
+    ~RawFile() { sqlite3_close(m_db); }
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+
+    // Steps every row and reads every column as its stored type; returns the rows.
+    qsizetype run(const QByteArray& sql, const QVariantList& args) const
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+            qFatal("prepare: %s", sqlite3_errmsg(m_db));
+        for (int i = 0; i < args.size(); ++i) {
+            const QVariant& v = args.at(i);
+            if (v.typeId() == QMetaType::QString) {
+                const QByteArray text = v.toString().toUtf8();
+                sqlite3_bind_text(stmt, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+            }
+        }
+        qsizetype rows = 0;
+        qint64 sink = 0;
+        const int columns = sqlite3_column_count(stmt);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER:
+                    sink += sqlite3_column_int64(stmt, c);
+                    break;
+                case SQLITE_TEXT:
+                    sink += *sqlite3_column_text(stmt, c) + sqlite3_column_bytes(stmt, c);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(sink);
+        return rows;
+    }
+    void exec(const char* sql) const
+    {
+        char* error = nullptr;
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK)
+            qFatal("%s: %s", sql, error);
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// --- one seeded file per size ---
+
+QString cachedFile(int divisor)
 {
-    benchmark::RegisterBenchmark(label.toStdString().c_str(),
+    const QString dir = QCoreApplication::applicationDirPath() + u"/data"_s;
+    QDir().mkpath(dir);
+    return u"%1/seed-v%2-1of%3-%4.db"_s.arg(dir)
+        .arg(seedVersion)
+        .arg(divisor)
+        .arg(QDate::currentDate().toString(u"yyyyMM"_s)); // dates are relative to today; a new month seeds anew
+}
+
+// A private copy of the cached file as the data store's file; seeds the cache first when missing.
+QString prepareDocuments(const QTemporaryDir& root, int divisor)
+{
+    const QString cache = cachedFile(divisor);
+    const QString documents = root.filePath(u"size%1"_s.arg(divisor));
+    const QString dbPath = documents + u"/Quorvan/invoices.db"_s;
+    DbHelper::close().waitForFinished();
+    qputenv("QUORVAN_DOCUMENTS_DIR", QFile::encodeName(documents));
+    QDir().mkpath(documents + u"/Quorvan"_s);
+    if (!QFileInfo::exists(cache)) {
+        print(
+            u"Seeding 1/%1 of ten years (%2 invoices with 2 items, %3 documents, %4 stock movements; cached in %5)..."_s
+                .arg(divisor)
+                .arg(fullInvoices / divisor)
+                .arg(fullDocuments / divisor)
+                .arg(fullMovements / divisor)
+                .arg(cache));
+        DbWorker::run([divisor](QSqlDatabase& db) { seed(db, divisor); }).waitForFinished();
+        DbHelper::close().waitForFinished();
+        RawFile(dbPath).exec("ANALYZE");
+        if (!QFile::copy(dbPath, cache + u".part"_s) || !QFile::rename(cache + u".part"_s, cache))
+            qFatal("cannot write the cache");
+    } else if (!QFile::copy(cache, dbPath)) {
+        qFatal("cannot copy the cache");
+    }
+    DbHelper::open().waitForFinished();
+    return dbPath;
+}
+
+// --- what is measured ---
+
+struct Statement {
+    QByteArray sql;
+    QVariantList args;
+};
+
+struct HotPath {
+    QString name;
+    std::function<qsizetype()> ours;
+    QList<Statement> floor; // the statements our call runs, in order
+};
+
+struct Window {
+    QString monthFrom, monthTo, yearFrom, yearTo, quarterYear;
+};
+
+Window windowNow()
+{
+    const QDate today = QDate::currentDate();
+    const QDate lastYear = today.addYears(-1);
+    return {fmtDate(today.addDays(-30)), fmtDate(today), fmtDate(today.addDays(-364)), fmtDate(today),
+            QString::number(lastYear.year())};
+}
+
+const QByteArray invoiceSql = "SELECT i.*, p.name AS partner_name, p.business_no AS business_no"
+                              " FROM invoices i LEFT JOIN partners p ON i.partner_id = p.id"
+                              " WHERE i.direction=? AND i.issue_type IN (?, ?, ?) AND i.invoice_date>=? AND"
+                              " i.invoice_date<=? ORDER BY i.invoice_date DESC, i.id DESC";
+
+QList<Statement> stockStatements(std::optional<qint64> warehouse)
+{
+    QList<Statement> out;
+    for (const auto& [table, column] :
+         {std::pair{"inventory_inbound", "warehouse_id"}, std::pair{"inventory_outbound", "warehouse_id"},
+          std::pair{"inventory_transfer", "to_warehouse_id"}, std::pair{"inventory_transfer", "from_warehouse_id"}}) {
+        QByteArray sql =
+            QByteArray("SELECT ") + column + " AS warehouse_id, item_id, SUM(quantity) AS total FROM " + table;
+        QVariantList args;
+        if (warehouse) {
+            sql += QByteArray(" WHERE ") + column + "=?";
+            args << *warehouse;
+        }
+        sql += QByteArray(" GROUP BY ") + column + ", item_id";
+        out.append(Statement{sql, args});
+    }
+    out.append(Statement{"SELECT * FROM warehouses WHERE is_active=1", {}});
+    out.append(Statement{"SELECT * FROM inventory_items WHERE is_active=1", {}});
+    return out;
+}
+
+QList<HotPath> hotPaths()
+{
+    const Window w = windowNow();
+    const QVariantList month{u"매출"_s, u"종이"_s, u"전자"_s, u"미발행"_s, w.monthFrom, w.monthTo};
+    const QVariantList year{u"매출"_s, u"종이"_s, u"전자"_s, u"미발행"_s, w.yearFrom, w.yearTo};
+    const QString q = w.quarterYear;
+    const QByteArray summarySql = "SELECT p.name AS name, p.business_no AS business_no, COUNT(*) AS cnt,"
+                                  " SUM(i.supply_amount) AS supply_total, SUM(i.tax_amount) AS tax_total,"
+                                  " SUM(i.total_amount) AS grand_total"
+                                  " FROM invoices i LEFT JOIN partners p ON i.partner_id = p.id"
+                                  " WHERE i.direction=? AND i.type IN (?, ?) AND i.issue_type IN (?, ?) AND"
+                                  " i.invoice_date>=? AND i.invoice_date<=? GROUP BY i.partner_id ORDER BY p.name ASC";
+    const QByteArray movementSql = "SELECT b.*, w.name AS warehouse_name, i.name AS item_name, i.unit AS item_unit"
+                                   " FROM %1 b LEFT JOIN warehouses w ON b.warehouse_id = w.id"
+                                   " LEFT JOIN inventory_items i ON b.item_id = i.id WHERE b.%2>=? AND b.%2<=?"
+                                   " ORDER BY b.%2 DESC, b.id DESC";
+    auto movement = [&](const char* table, const char* date) {
+        return QByteArray(movementSql).replace("%1", table).replace("%2", date);
+    };
+    const QByteArray transferSql =
+        "SELECT t.*, wf.name AS from_warehouse_name, wt.name AS to_warehouse_name, i.name AS item_name,"
+        " i.unit AS item_unit FROM inventory_transfer t LEFT JOIN warehouses wf ON t.from_warehouse_id = wf.id"
+        " LEFT JOIN warehouses wt ON t.to_warehouse_id = wt.id LEFT JOIN inventory_items i ON t.item_id = i.id"
+        " WHERE t.transfer_date>=? AND t.transfer_date<=? ORDER BY t.transfer_date DESC, t.id DESC";
+    return {
+        {u"getInvoices, one month"_s,
+         [w] { return DbHelper::getInvoices(u"매출"_s, u"전체"_s, w.monthFrom, w.monthTo).result().size(); },
+         {{invoiceSql, month}}},
+        {u"getInvoices, one year"_s,
+         [w] { return DbHelper::getInvoices(u"매출"_s, u"전체"_s, w.yearFrom, w.yearTo).result().size(); },
+         {{invoiceSql, year}}},
+        {u"getSummary, one quarter"_s,
+         [q] { return DbHelper::getSummary(u"매출"_s, q, u"04-01"_s, u"06-30"_s, u"세금계산서"_s).result().size(); },
+         {{summarySql,
+           {u"매출"_s, u"과세"_s, u"영세"_s, u"종이"_s, u"전자"_s, QString(q + u"-04-01"_s),
+            QString(q + u"-06-30"_s)}}}},
+        {u"getStockStatus, all warehouses"_s, [] { return DbHelper::getStockStatus().result().size(); },
+         stockStatements(std::nullopt)},
+        {u"getStockStatus, one warehouse"_s, [] { return DbHelper::getStockStatus(7).result().size(); },
+         stockStatements(7)},
+        {u"getDocuments, 견적서"_s,
+         [] { return DbHelper::getDocuments(u"견적서"_s).result().size(); },
+         {{"SELECT * FROM documents WHERE doc_type=? ORDER BY doc_date DESC, id DESC", {u"견적서"_s}}}},
+        {u"getInbounds, one month"_s,
+         [w] { return DbHelper::getInbounds(std::nullopt, w.monthFrom, w.monthTo).result().size(); },
+         {{movement("inventory_inbound", "inbound_date"), {w.monthFrom, w.monthTo}}}},
+        {u"getOutbounds, one month"_s,
+         [w] { return DbHelper::getOutbounds(std::nullopt, w.monthFrom, w.monthTo).result().size(); },
+         {{movement("inventory_outbound", "outbound_date"), {w.monthFrom, w.monthTo}}}},
+        {u"getTransfers, one month"_s,
+         [w] { return DbHelper::getTransfers(w.monthFrom, w.monthTo).result().size(); },
+         {{transferSql, {w.monthFrom, w.monthTo}}}},
+        {u"getItems, one invoice"_s,
+         [] { return DbHelper::getItems(4242).result().size(); },
+         {{"SELECT * FROM invoice_items WHERE invoice_id=? ORDER BY id", {4242}}}},
+    };
+}
+
+// The three heaviest reads, measured at every size.
+const QStringList growthPaths{u"getStockStatus, all warehouses"_s, u"getInvoices, one year"_s,
+                              u"getInbounds, one month"_s};
+
+// Which figure each index moves; printed beside the time without the indexes.
+const std::map<QString, QString> indexReasons{
+    {u"idx_invoices_direction_invoice_date"_s, u"getInvoices, one month"_s},
+    {u"idx_invoice_items_invoice_id"_s, u"getItems, one invoice"_s},
+    {u"idx_documents_doc_type_doc_date"_s, u"getDocuments, 견적서"_s},
+    {u"idx_documents_doc_no"_s, u"insertNumberedDocument (2 items)"_s},
+    {u"idx_document_items_doc_id"_s, u"(document items of one document; as getItems)"_s},
+    {u"idx_inventory_inbound_inbound_date"_s, u"getInbounds, one month"_s},
+    {u"idx_inventory_inbound_inbound_no"_s, u"insertInbound"_s},
+    {u"idx_inventory_inbound_warehouse_id_item_id_quantity"_s, u"getStockStatus, all warehouses"_s},
+    {u"idx_inventory_outbound_outbound_date"_s, u"getOutbounds, one month"_s},
+    {u"idx_inventory_outbound_outbound_no"_s, u"(as insertInbound, for issues)"_s},
+    {u"idx_inventory_outbound_warehouse_id_item_id_quantity"_s, u"getStockStatus, all warehouses"_s},
+    {u"idx_inventory_transfer_transfer_date"_s, u"getTransfers, one month"_s},
+    {u"idx_inventory_transfer_transfer_no"_s, u"(as insertInbound, for transfers)"_s},
+    {u"idx_inventory_transfer_from_warehouse_id_item_id_quantity"_s, u"getStockStatus, one warehouse"_s},
+    {u"idx_inventory_transfer_to_warehouse_id_item_id_quantity"_s, u"getStockStatus, one warehouse"_s},
+};
+
+// --- Google Benchmark plumbing: medians collected by name ---
+
+std::map<std::string, double> medians; // name -> median wall time in ms
+int repetitions = 5;
+
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        for (const Run& run : reports) {
+            if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(reports);
+    }
+};
+
+void add(const std::string& name, std::function<qsizetype()> call, int reps = repetitions)
+{
+    benchmark::RegisterBenchmark(name.c_str(),
                                  [call](benchmark::State& state) {
                                      qsizetype rows = 0;
                                      for (auto _ : state)
@@ -146,7 +410,108 @@ template <typename Call> void add(const QString& label, Call call)
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->MeasureProcessCPUTime(); // the work runs on the database worker, not on this thread
+        ->MinTime(0.05)
+        ->Repetitions(reps)
+        ->ReportAggregatesOnly(true);
+}
+
+void runRegistered()
+{
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+}
+
+std::string key(const QString& prefix, const QString& name)
+{
+    return QString(prefix + u" | "_s + name).toStdString();
+}
+
+double median(const QString& prefix, const QString& name)
+{
+    const auto it = medians.find(key(prefix, name));
+    return it == medians.end() ? 0.0 : it->second;
+}
+
+QString ms(double value)
+{
+    return value >= 100 ? QString::number(value, 'f', 0) : QString::number(value, 'f', value >= 10 ? 1 : 2);
+}
+
+QString padded(const QString& text, int width)
+{
+    return text.leftJustified(width);
+}
+
+void registerPaths(const QString& tag, const QList<HotPath>& paths, const RawFile& raw, const QStringList& only = {})
+{
+    for (const HotPath& path : paths) {
+        if (!only.isEmpty() && !only.contains(path.name))
+            continue;
+        add(key(u"ours "_s + tag, path.name), path.ours);
+        const QList<Statement> statements = path.floor;
+        add(key(u"floor "_s + tag, path.name), [&raw, statements] {
+            qsizetype rows = 0;
+            for (const Statement& s : statements)
+                rows += raw.run(s.sql, s.args);
+            return rows;
+        });
+    }
+}
+
+Invoice sampleInvoice()
+{
+    Invoice invoice;
+    invoice.invoice_date = today();
+    invoice.partner_id = 7;
+    return invoice;
+}
+
+QList<InvoiceItem> sampleInvoiceItems()
+{
+    QList<InvoiceItem> items(2);
+    items[0].item_name = u"모니터"_s;
+    items[0].quantity = 2;
+    items[0].unit_price = 250000;
+    items[0].supply_amount = 500000;
+    items[0].tax_amount = 50000;
+    items[1] = items[0];
+    items[1].item_name = u"키보드"_s;
+    return items;
+}
+
+void registerInserts(const QString& tag)
+{
+    const Invoice invoice = sampleInvoice();
+    const QList<InvoiceItem> invoiceItems = sampleInvoiceItems();
+    add(key(tag, u"insertInvoice (2 items)"_s), [invoice, invoiceItems] {
+        DbHelper::insertInvoice(invoice, invoiceItems).result();
+        return qsizetype(1);
+    });
+    add(key(tag, u"insertInbound"_s), [] {
+        InventoryInbound in;
+        in.inbound_date = today();
+        in.warehouse_id = 3;
+        in.item_id = 11;
+        in.quantity = 5;
+        DbHelper::insertInbound(in).result();
+        return qsizetype(1);
+    });
+    QList<DocumentItem> items(2);
+    items[0].item_name = u"모니터"_s;
+    items[0].quantity = 2;
+    items[0].unit_price = 250000;
+    items[0].supply_amount = 500000;
+    items[0].tax_amount = 50000;
+    items[1] = items[0];
+    add(key(tag, u"insertNumberedDocument (2 items)"_s), [items] {
+        Document d;
+        d.doc_type = u"견적서"_s;
+        d.doc_date = today();
+        d.customer_name = u"가나상사"_s;
+        DbHelper::insertNumberedDocument(d, items).result();
+        return qsizetype(1);
+    });
 }
 } // namespace
 
@@ -156,57 +521,90 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    QTemporaryDir documents;
-    if (!documents.isValid())
+    QTemporaryDir root;
+    if (!root.isValid())
         qFatal("no temporary folder");
-    qputenv("QUORVAN_DOCUMENTS_DIR", QFile::encodeName(documents.path()));
+    const QList<HotPath> paths = hotPaths();
 
-    print(u"Seeding %1 invoices (2 items each) over %2 partners, %3 documents, %4 stock movements over %5 "
-          "warehouses and %6 items..."_s.arg(invoiceCount)
-              .arg(partnerCount)
-              .arg(documentCount)
-              .arg(movementCount)
-              .arg(warehouseCount)
-              .arg(itemCount));
-    DbWorker::run([](QSqlDatabase& db) { seed(db); }).waitForFinished();
+    // 1. Growth: the heaviest reads at 1/100 and 1/10 of the history.
+    for (int divisor : {100, 10}) {
+        const QString dbPath = prepareDocuments(root, divisor);
+        RawFile raw(dbPath);
+        registerPaths(u"1/%1"_s.arg(divisor), paths, raw, growthPaths);
+        runRegistered();
+    }
 
-    const QDate lastYear = QDate::currentDate().addYears(-1);
-    const QString monthFrom = fmtDate(QDate(lastYear.year(), lastYear.month(), 1));
-    const QString monthTo = fmtDate(QDate(lastYear.year(), lastYear.month(), 1).addMonths(1).addDays(-1));
-    const QString year = QString::number(lastYear.year());
+    // 2. Every hot path at the full size, beside its floor, then the inserts.
+    const QString dbPath = prepareDocuments(root, 1);
+    {
+        RawFile raw(dbPath);
+        registerPaths(u"1/1"_s, paths, raw);
+        runRegistered();
+    }
+    registerInserts(u"insert, indexed"_s);
+    runRegistered();
 
-    add(u"getInvoices 매출 전체, one month (%1..%2)"_s.arg(monthFrom, monthTo),
-        [=] { return DbHelper::getInvoices(u"매출"_s, u"전체"_s, monthFrom, monthTo).result().size(); });
-    add(u"getInvoices 매출 전체, one year (%1)"_s.arg(year), [=] {
-        return DbHelper::getInvoices(u"매출"_s, u"전체"_s, year + u"-01-01"_s, year + u"-12-31"_s).result().size();
-    });
-    add(u"getSummary 매출 세금계산서, one quarter (%1 04-01..06-30)"_s.arg(year),
-        [=] { return DbHelper::getSummary(u"매출"_s, year, u"04-01"_s, u"06-30"_s, u"세금계산서"_s).result().size(); });
-    add(u"getStockStatus, all warehouses"_s, [] { return DbHelper::getStockStatus().result().size(); });
-    add(u"getStockStatus, one warehouse"_s, [] { return DbHelper::getStockStatus(7).result().size(); });
-
-    QList<DocumentItem> items(2);
-    items[0].item_name = u"모니터"_s;
-    items[0].quantity = 2;
-    items[0].unit_price = 250000;
-    items[0].supply_amount = 500000;
-    items[0].tax_amount = 50000;
-    items[1] = items[0];
-    items[1].item_name = u"키보드"_s;
-    add(u"insertNumberedDocument (2 items)"_s, [items] {
-        Document d;
-        d.doc_type = u"견적서"_s;
-        d.doc_date = today();
-        d.customer_name = u"가나상사"_s;
-        DbHelper::insertNumberedDocument(d, items).result();
-        return qsizetype(1);
-    });
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
+    // 3. The same without our indexes: what each one is for, and what it costs an insert.
     DbHelper::close().waitForFinished();
-    const qint64 bytes = QFileInfo(DbHelper::databasePath()).size();
-    print(u"Database file size: %1 MB (%2 bytes)"_s.arg(bytes / 1048576.0, 0, 'f', 1).arg(bytes));
+    {
+        RawFile raw(dbPath);
+        for (const auto& [name, reason] : indexReasons)
+            raw.exec(QByteArray("DROP INDEX IF EXISTS " + name.toUtf8()).constData());
+    }
+    // The next opening would make them again; keep them away for this part.
+    DbWorker::run([](QSqlDatabase& db) {
+        for (const auto& [name, reason] : indexReasons)
+            Sql::exec(db, u"DROP INDEX IF EXISTS "_s + name);
+    }).waitForFinished();
+    for (const HotPath& path : paths)
+        add(key(u"no index"_s, path.name), path.ours, 3);
+    runRegistered();
+    registerInserts(u"insert, no index"_s);
+    runRegistered();
+
+    // The table.
+    const int nameWidth = 34;
+    print(u""_s);
+    print(u"== Data store at ten years (median of %1 repetitions, ms) =="_s.arg(repetitions));
+    print(padded(u"figure"_s, nameWidth) + u"      ours     floor   ratio   no-index rows"_s);
+    for (const HotPath& path : paths) {
+        const double ours = median(u"ours 1/1"_s, path.name);
+        const double floor = median(u"floor 1/1"_s, path.name);
+        print(padded(path.name, nameWidth) + ms(ours).rightJustified(10) + ms(floor).rightJustified(10) +
+              QString::number(floor > 0 ? ours / floor : 0, 'f', 2).rightJustified(7) + u"x"_s +
+              ms(median(u"no index"_s, path.name)).rightJustified(11));
+    }
+    print(u""_s);
+    print(u"== Growth with the history (ours, ms; 1/100 and 1/10 of the years at the same density) =="_s);
+    print(padded(u"figure"_s, nameWidth) + u"     1/100      1/10    full  full÷(1/10)"_s);
+    for (const QString& name : growthPaths) {
+        const double small = median(u"ours 1/100"_s, name), mid = median(u"ours 1/10"_s, name),
+                     full = median(u"ours 1/1"_s, name);
+        print(padded(name, nameWidth) + ms(small).rightJustified(10) + ms(mid).rightJustified(10) +
+              ms(full).rightJustified(8) + QString::number(mid > 0 ? full / mid : 0, 'f', 1).rightJustified(12) +
+              u"x"_s);
+    }
+    print(u""_s);
+    print(u"== Inserts with and without the indexes (ms) =="_s);
+    for (const QString& name :
+         {u"insertInvoice (2 items)"_s, u"insertInbound"_s, u"insertNumberedDocument (2 items)"_s}) {
+        const double with = median(u"insert, indexed"_s, name), without = median(u"insert, no index"_s, name);
+        print(padded(name, nameWidth) + ms(with).rightJustified(10) + ms(without).rightJustified(10) +
+              QString::number(without > 0 ? with / without : 0, 'f', 2).rightJustified(7) + u"x"_s);
+    }
+    print(u""_s);
+    print(u"== Indexes and the figure each moves (ms with -> without) =="_s);
+    for (const auto& [name, reason] : indexReasons) {
+        double with = median(u"ours 1/1"_s, reason), without = median(u"no index"_s, reason);
+        if (with == 0) {
+            with = median(u"insert, indexed"_s, reason);
+            without = median(u"insert, no index"_s, reason);
+        }
+        print(padded(name, 58) + reason + (with > 0 ? u"  %1 -> %2"_s.arg(ms(with), ms(without)) : QString()));
+    }
+    benchmark::Shutdown();
+    DbHelper::close().waitForFinished();
+    const qint64 bytes = QFileInfo(cachedFile(1)).size();
+    print(u"Ten-year file: %1 MB"_s.arg(bytes / 1048576.0, 0, 'f', 1));
     return 0;
 }

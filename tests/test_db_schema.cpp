@@ -200,16 +200,43 @@ public:
         QStringList out;
         for (const QString& table :
              rows(u"SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"_s)) {
-            for (const QString& col : rows(u"SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info('%1')"_s.arg(table)))
+            for (const QString& col :
+                 rows(u"SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info('%1')"_s.arg(table)))
                 out << table + u' ' + col;
         }
         return out;
     }
     int userVersion() { return rows(u"PRAGMA user_version"_s).value(0).toInt(); }
+    // Names of the indexes beyond the keys, sorted.
+    QStringList indexes()
+    {
+        return rows(u"SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite_%' ORDER BY name"_s);
+    }
 
 private:
     QSqlDatabase m_db;
 };
+
+QStringList expectedIndexes()
+{
+    return {
+        u"idx_document_items_doc_id"_s,
+        u"idx_documents_doc_no"_s,
+        u"idx_documents_doc_type_doc_date"_s,
+        u"idx_inventory_inbound_inbound_date"_s,
+        u"idx_inventory_inbound_inbound_no"_s,
+        u"idx_inventory_inbound_warehouse_id_item_id_quantity"_s,
+        u"idx_inventory_outbound_outbound_date"_s,
+        u"idx_inventory_outbound_outbound_no"_s,
+        u"idx_inventory_outbound_warehouse_id_item_id_quantity"_s,
+        u"idx_inventory_transfer_from_warehouse_id_item_id_quantity"_s,
+        u"idx_inventory_transfer_to_warehouse_id_item_id_quantity"_s,
+        u"idx_inventory_transfer_transfer_date"_s,
+        u"idx_inventory_transfer_transfer_no"_s,
+        u"idx_invoice_items_invoice_id"_s,
+        u"idx_invoices_direction_invoice_date"_s,
+    };
+}
 
 QStringList expectedLines()
 {
@@ -232,7 +259,8 @@ const char* const v1Tables[] = {
     "DEFAULT '', legacy_note TEXT)",
     "CREATE TABLE invoices (id INTEGER PRIMARY KEY AUTOINCREMENT, invoice_date TEXT NOT NULL, type TEXT NOT NULL "
     "DEFAULT '과세', direction TEXT NOT NULL DEFAULT '매출', partner_id INTEGER, supply_amount INTEGER DEFAULT 0, "
-    "tax_amount INTEGER DEFAULT 0, total_amount INTEGER DEFAULT 0, memo TEXT DEFAULT '', bill_type TEXT DEFAULT '영수', "
+    "tax_amount INTEGER DEFAULT 0, total_amount INTEGER DEFAULT 0, memo TEXT DEFAULT '', bill_type TEXT DEFAULT "
+    "'영수', "
     "issue_type TEXT DEFAULT '미발행', tx_status TEXT DEFAULT '', approval_no TEXT DEFAULT '', created_at TEXT, "
     "updated_at TEXT)",
     "CREATE TABLE invoice_items (id INTEGER PRIMARY KEY AUTOINCREMENT, invoice_id INTEGER NOT NULL, item_name TEXT "
@@ -283,9 +311,50 @@ private slots:
         RawDb raw(path);
         QCOMPARE(raw.userVersion(), 9);
         QCOMPARE(raw.schema(), expectedLines());
-        // No indexes beyond the keys.
-        QCOMPARE(raw.rows(u"SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite_%'"_s),
-                 QStringList());
+        QCOMPARE(raw.indexes(), expectedIndexes());
+    }
+
+    // Files made without the indexes (older versions, or this one before they existed) gain them at open, keep
+    // their rows and stay at version 9.
+    void openingAddsMissingIndexes_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("version 1") << 1;
+        QTest::newRow("version 9 without indexes") << 9;
+    }
+
+    void openingAddsMissingIndexes()
+    {
+        QFETCH(int, version);
+        QString path;
+        if (version == 1) {
+            QStringList statements;
+            for (const char* sql : v1Tables)
+                statements << QString::fromUtf8(sql);
+            path = prepareOld(statements, 1);
+        } else {
+            path = freshDocuments();
+            DbHelper::open().waitForFinished();
+            DbHelper::close().waitForFinished();
+            RawDb raw(path);
+            for (const QString& name : expectedIndexes())
+                raw.exec(u"DROP INDEX "_s + name);
+            QCOMPARE(raw.indexes(), QStringList());
+        }
+        {
+            RawDb raw(path);
+            raw.exec(u"INSERT INTO invoices (invoice_date, direction) VALUES ('2024-03-01', '매입')"_s);
+        }
+        DbHelper::open().waitForFinished();
+        RawDb raw(path);
+        QCOMPARE(raw.userVersion(), 9);
+        QCOMPARE(raw.indexes(), expectedIndexes());
+        QCOMPARE(raw.rows(u"SELECT invoice_date, direction FROM invoices"_s), QStringList{u"2024-03-01 매입"_s});
+        // The index serves the list query rather than sitting unused.
+        const QString plan = raw.rows(u"EXPLAIN QUERY PLAN SELECT * FROM invoices WHERE direction='매출'"
+                                      " AND invoice_date>='2024-01-01' AND invoice_date<='2024-01-31'"_s)
+                                 .join(u'\n');
+        QVERIFY2(plan.contains(u"idx_invoices_direction_invoice_date"_s), qPrintable(plan));
     }
 
     void newDatabaseSavesAllMessengerFields()
@@ -331,8 +400,9 @@ private slots:
         QStringList statements;
         for (const char* sql : v1Tables)
             statements << QString::fromUtf8(sql);
-        statements << u"CREATE TABLE ai_settings (id INTEGER PRIMARY KEY AUTOINCREMENT, provider TEXT DEFAULT 'claude', "
-                      "api_key TEXT DEFAULT '', base_url TEXT DEFAULT '', model TEXT DEFAULT '')"_s;
+        statements
+            << u"CREATE TABLE ai_settings (id INTEGER PRIMARY KEY AUTOINCREMENT, provider TEXT DEFAULT 'claude', "
+               "api_key TEXT DEFAULT '', base_url TEXT DEFAULT '', model TEXT DEFAULT '')"_s;
         const QString path = prepareOld(statements, 3);
         DbHelper::open().waitForFinished();
 
@@ -341,7 +411,8 @@ private slots:
         const QStringList messenger = tableLines(raw.schema(), u"messenger_settings"_s);
         QCOMPARE(messenger.size(), 22);
         QCOMPARE(messenger, tableLines(expectedLines(), u"messenger_settings"_s));
-        QCOMPARE(tableLines(raw.schema(), u"inventory_transfer"_s), tableLines(expectedLines(), u"inventory_transfer"_s));
+        QCOMPARE(tableLines(raw.schema(), u"inventory_transfer"_s),
+                 tableLines(expectedLines(), u"inventory_transfer"_s));
     }
 
     void upgradeFromVersion8AddsThePhpColumns()
@@ -350,15 +421,16 @@ private slots:
         for (const char* sql : v1Tables)
             statements << QString::fromUtf8(sql);
         // A version-8 messenger table: everything up to kakao_direct_port.
-        statements << u"CREATE TABLE messenger_settings (id INTEGER PRIMARY KEY AUTOINCREMENT, telegram_bot_token TEXT "
-                      "DEFAULT '', telegram_chat_id TEXT DEFAULT '', telegram_enabled INTEGER DEFAULT 0, kakao_api_key "
-                      "TEXT DEFAULT '', kakao_sender_key TEXT DEFAULT '', kakao_phone_no TEXT DEFAULT '', kakao_enabled "
-                      "INTEGER DEFAULT 0, kakao_relay_url TEXT DEFAULT 'https://old.relay', kakao_relay_token TEXT "
-                      "DEFAULT '', kakao_play_mcp_access_token TEXT DEFAULT '', kakao_play_mcp_refresh_token TEXT "
-                      "DEFAULT '', kakao_play_mcp_notify INTEGER DEFAULT 0, kakao_direct_access_token TEXT DEFAULT '', "
-                      "kakao_direct_refresh_token TEXT DEFAULT '', kakao_direct_notify INTEGER DEFAULT 0, "
-                      "kakao_direct_bot_enabled INTEGER DEFAULT 0, kakao_direct_port INTEGER DEFAULT 18080)"_s
-                   << u"INSERT INTO messenger_settings (telegram_bot_token, telegram_enabled) VALUES ('tok', 1)"_s;
+        statements
+            << u"CREATE TABLE messenger_settings (id INTEGER PRIMARY KEY AUTOINCREMENT, telegram_bot_token TEXT "
+               "DEFAULT '', telegram_chat_id TEXT DEFAULT '', telegram_enabled INTEGER DEFAULT 0, kakao_api_key "
+               "TEXT DEFAULT '', kakao_sender_key TEXT DEFAULT '', kakao_phone_no TEXT DEFAULT '', kakao_enabled "
+               "INTEGER DEFAULT 0, kakao_relay_url TEXT DEFAULT 'https://old.relay', kakao_relay_token TEXT "
+               "DEFAULT '', kakao_play_mcp_access_token TEXT DEFAULT '', kakao_play_mcp_refresh_token TEXT "
+               "DEFAULT '', kakao_play_mcp_notify INTEGER DEFAULT 0, kakao_direct_access_token TEXT DEFAULT '', "
+               "kakao_direct_refresh_token TEXT DEFAULT '', kakao_direct_notify INTEGER DEFAULT 0, "
+               "kakao_direct_bot_enabled INTEGER DEFAULT 0, kakao_direct_port INTEGER DEFAULT 18080)"_s
+            << u"INSERT INTO messenger_settings (telegram_bot_token, telegram_enabled) VALUES ('tok', 1)"_s;
         const QString path = prepareOld(statements, 8);
         DbHelper::open().waitForFinished();
 

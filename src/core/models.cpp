@@ -17,7 +17,7 @@ void checkDroppedId(const RowReader& r)
 }
 } // namespace
 
-Partner Partner::fromMap(const QVariantMap& row)
+Partner Partner::fromMap(const Row& row)
 {
     const RowReader r(row);
     Partner p;
@@ -43,7 +43,7 @@ QVariantMap Partner::toMap() const
             {u"fax"_s, fax}};
 }
 
-Invoice Invoice::fromMap(const QVariantMap& row)
+Invoice Invoice::fromMap(const Row& row)
 {
     const RowReader r(row);
     Invoice i;
@@ -84,7 +84,7 @@ QVariantMap Invoice::toMap() const
             {u"updated_at"_s, now}};
 }
 
-InvoiceItem InvoiceItem::fromMap(const QVariantMap& row)
+InvoiceItem InvoiceItem::fromMap(const Row& row)
 {
     const RowReader r(row);
     checkDroppedId(r);
@@ -98,7 +98,7 @@ InvoiceItem InvoiceItem::fromMap(const QVariantMap& row)
     return it;
 }
 
-Document Document::fromMap(const QVariantMap& row)
+Document Document::fromMap(const Row& row)
 {
     const RowReader r(row);
     Document d;
@@ -141,7 +141,7 @@ Document Document::copyWith(qint64 newId) const
     return d;
 }
 
-DocumentItem DocumentItem::fromMap(const QVariantMap& row)
+DocumentItem DocumentItem::fromMap(const Row& row)
 {
     const RowReader r(row);
     checkDroppedId(r);
@@ -177,7 +177,7 @@ template <typename Company, typename Fn> void forEachCompanyField(Company& c, Fn
 }
 } // namespace
 
-CompanyInfo CompanyInfo::fromMap(const QVariantMap& row)
+CompanyInfo CompanyInfo::fromMap(const Row& row)
 {
     const RowReader r(row);
     checkDroppedId(r);
@@ -193,7 +193,7 @@ QVariantMap CompanyInfo::toMap() const
     return m;
 }
 
-InventoryItem InventoryItem::fromMap(const QVariantMap& row)
+InventoryItem InventoryItem::fromMap(const Row& row)
 {
     const RowReader r(row);
     InventoryItem it;
@@ -223,7 +223,7 @@ QVariantMap InventoryItem::toMap() const
             {u"is_active"_s, is_active ? 1 : 0}};
 }
 
-Warehouse Warehouse::fromMap(const QVariantMap& row)
+Warehouse Warehouse::fromMap(const Row& row)
 {
     const RowReader r(row);
     Warehouse w;
@@ -252,7 +252,7 @@ const MovementNames inboundNames{u"inbound_no"_s, u"inbound_date"_s, u"supplier"
 const MovementNames outboundNames{u"outbound_no"_s, u"outbound_date"_s, u"customer"_s};
 
 template <typename Movement>
-Movement readMovement(const QVariantMap& row, const MovementNames& names, QString Movement::*no,
+Movement readMovement(const Row& row, const MovementNames& names, QString Movement::*no,
                       QString Movement::*date, QString Movement::*party)
 {
     const RowReader r(row);
@@ -289,7 +289,7 @@ QVariantMap writeMovement(const Movement& m, const MovementNames& names, const Q
 }
 } // namespace
 
-InventoryInbound InventoryInbound::fromMap(const QVariantMap& row)
+InventoryInbound InventoryInbound::fromMap(const Row& row)
 {
     return readMovement<InventoryInbound>(row, inboundNames, &InventoryInbound::inbound_no,
                                           &InventoryInbound::inbound_date, &InventoryInbound::supplier);
@@ -300,7 +300,7 @@ QVariantMap InventoryInbound::toMap() const
     return writeMovement(*this, inboundNames, inbound_no, inbound_date, supplier);
 }
 
-InventoryOutbound InventoryOutbound::fromMap(const QVariantMap& row)
+InventoryOutbound InventoryOutbound::fromMap(const Row& row)
 {
     return readMovement<InventoryOutbound>(row, outboundNames, &InventoryOutbound::outbound_no,
                                            &InventoryOutbound::outbound_date, &InventoryOutbound::customer);
@@ -311,7 +311,7 @@ QVariantMap InventoryOutbound::toMap() const
     return writeMovement(*this, outboundNames, outbound_no, outbound_date, customer);
 }
 
-InventoryTransfer InventoryTransfer::fromMap(const QVariantMap& row)
+InventoryTransfer InventoryTransfer::fromMap(const Row& row)
 {
     const RowReader r(row);
     InventoryTransfer t;
@@ -343,7 +343,7 @@ QVariantMap InventoryTransfer::toMap() const
             {u"created_at"_s, created_at}};
 }
 
-SummaryRow SummaryRow::fromMap(const QVariantMap& row)
+SummaryRow SummaryRow::fromMap(const Row& row)
 {
     const RowReader r(row);
     SummaryRow s;
@@ -356,7 +356,7 @@ SummaryRow SummaryRow::fromMap(const QVariantMap& row)
     return s;
 }
 
-AiSettings AiSettings::fromMap(const QVariantMap& row)
+AiSettings AiSettings::fromMap(const Row& row)
 {
     const RowReader r(row);
     checkDroppedId(r);
@@ -414,7 +414,7 @@ void MessengerSettings::keepServiceFieldsOf(const MessengerSettings& stored)
     kakao_play_mcp_notify = stored.kakao_play_mcp_notify;
 }
 
-MessengerSettings MessengerSettings::fromMap(const QVariantMap& row)
+MessengerSettings MessengerSettings::fromMap(const Row& row)
 {
     const RowReader r(row);
     MessengerSettings s;

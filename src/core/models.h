@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/row_reader.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -12,7 +14,7 @@ struct Partner {
     QString name;
     QString business_no, rep_name, address, email, phone, fax;
 
-    static Partner fromMap(const QVariantMap& row);
+    static Partner fromMap(const Row& row);
     QVariantMap toMap() const;
 };
 
@@ -31,7 +33,7 @@ struct Invoice {
     std::optional<QString> partner_name; // joined from partners
     std::optional<QString> business_no;  // joined from partners
 
-    static Invoice fromMap(const QVariantMap& row);
+    static Invoice fromMap(const Row& row);
     // Also stamps created_at and updated_at with the current local time; used for inserting.
     QVariantMap toMap() const;
 };
@@ -42,7 +44,7 @@ struct InvoiceItem {
     qint64 quantity = 1;
     qint64 unit_price = 0, supply_amount = 0, tax_amount = 0;
 
-    static InvoiceItem fromMap(const QVariantMap& row);
+    static InvoiceItem fromMap(const Row& row);
 };
 
 struct Document {
@@ -53,7 +55,7 @@ struct Document {
     QString note;
     QString status = QStringLiteral("작성");
 
-    static Document fromMap(const QVariantMap& row);
+    static Document fromMap(const Row& row);
     QVariantMap toMap() const;
     Document copyWith(qint64 newId) const;
 };
@@ -64,14 +66,14 @@ struct DocumentItem {
     qint64 quantity = 1;
     qint64 unit_price = 0, supply_amount = 0, tax_amount = 0;
 
-    static DocumentItem fromMap(const QVariantMap& row);
+    static DocumentItem fromMap(const Row& row);
 };
 
 struct CompanyInfo {
     QString company_name, rep_name, business_no, biz_type, biz_item, address, current_address, phone, fax, email,
         logo_path, seal_path, biz_start_date, fiscal_start, fiscal_end;
 
-    static CompanyInfo fromMap(const QVariantMap& row);
+    static CompanyInfo fromMap(const Row& row);
     QVariantMap toMap() const;
 };
 
@@ -83,7 +85,7 @@ struct InventoryItem {
     QString note;
     bool is_active = false;
 
-    static InventoryItem fromMap(const QVariantMap& row);
+    static InventoryItem fromMap(const Row& row);
     QVariantMap toMap() const;
 };
 
@@ -92,7 +94,7 @@ struct Warehouse {
     QString name, location, manager, phone, note;
     bool is_active = false;
 
-    static Warehouse fromMap(const QVariantMap& row);
+    static Warehouse fromMap(const Row& row);
     QVariantMap toMap() const;
 };
 
@@ -108,7 +110,7 @@ struct InventoryInbound {
     QString supplier, note;
     QString created_at;
 
-    static InventoryInbound fromMap(const QVariantMap& row);
+    static InventoryInbound fromMap(const Row& row);
     QVariantMap toMap() const;
 };
 
@@ -124,7 +126,7 @@ struct InventoryOutbound {
     QString customer, note;
     QString created_at;
 
-    static InventoryOutbound fromMap(const QVariantMap& row);
+    static InventoryOutbound fromMap(const Row& row);
     QVariantMap toMap() const;
 };
 
@@ -142,7 +144,7 @@ struct InventoryTransfer {
     QString note;
     QString created_at;
 
-    static InventoryTransfer fromMap(const QVariantMap& row);
+    static InventoryTransfer fromMap(const Row& row);
     QVariantMap toMap() const;
 };
 
@@ -151,7 +153,7 @@ struct SummaryRow {
     QString business_no;
     qint64 cnt = 0, supply_total = 0, tax_total = 0, grand_total = 0;
 
-    static SummaryRow fromMap(const QVariantMap& row);
+    static SummaryRow fromMap(const Row& row);
 };
 
 // One warehouse/item pair of the computed stock status.
@@ -168,7 +170,7 @@ struct AiSettings {
     QString provider = QStringLiteral("claude");
     QString api_key, base_url, model;
 
-    static AiSettings fromMap(const QVariantMap& row);
+    static AiSettings fromMap(const Row& row);
     QVariantMap toMap() const;
     static QString defaultBaseUrl(const QString& provider);
     static QString defaultModel(const QString& provider);
@@ -193,6 +195,6 @@ struct MessengerSettings {
     static QString defaultRelayUrl();
     // Takes the channel relay's and PlayMCP's fields, which the settings screen neither shows nor changes.
     void keepServiceFieldsOf(const MessengerSettings& stored);
-    static MessengerSettings fromMap(const QVariantMap& row);
+    static MessengerSettings fromMap(const Row& row);
     QVariantMap toMap() const;
 };

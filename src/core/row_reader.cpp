@@ -15,7 +15,7 @@ bool isAbsent(const QVariant& v)
 [[noreturn]] void wrongKind(const QString& key, const QString& expected, const QVariant& v)
 {
     throw AppError(u"'%1' 값의 형식이 올바르지 않습니다 (%2 필요, %3 받음)"_s.arg(key, expected,
-                                                                        QString::fromLatin1(v.typeName())));
+                                                                                  QString::fromLatin1(v.typeName())));
 }
 
 qint64 toInteger(const QString& key, const QVariant& v)
@@ -44,6 +44,17 @@ qint64 toInteger(const QString& key, const QVariant& v)
     wrongKind(key, u"정수"_s, v);
 }
 } // namespace
+
+QVariant Row::value(const QString& key) const
+{
+    if (!m_names)
+        return m_map.value(key);
+    for (qsizetype i = m_names->size() - 1; i >= 0; --i) {
+        if (m_names->at(i) == key)
+            return m_values->at(i);
+    }
+    return {};
+}
 
 QVariant nullValue()
 {

@@ -1,13 +1,14 @@
 // Connection, schema at version 9 and the upgrades from older versions.
 #include "db/db_connection.h"
 
-#include "core/paths.h"
 #include "core/errors.h"
+#include "core/paths.h"
 #include "db/db_helper.h"
 #include "db/db_worker.h"
 #include "db/sql.h"
 
 #include <QDir>
+#include <QSet>
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -76,6 +77,63 @@ QString messengerColumnsV9()
             columns += u", "_s + def;
     }
     return columns;
+}
+
+// Indexes the hot reads and the numbering look-ups need; they change no stored value, so files made by any
+// version gain them at open and older readers ignore them.
+struct IndexDef {
+    const char16_t* table;
+    const char16_t* columns;
+};
+const IndexDef indexes[] = {
+    {u"invoices", u"direction, invoice_date"},
+    {u"invoice_items", u"invoice_id"},
+    {u"documents", u"doc_type, doc_date"},
+    {u"documents", u"doc_no"},
+    {u"document_items", u"doc_id"},
+    {u"inventory_inbound", u"inbound_date"},
+    {u"inventory_inbound", u"inbound_no"},
+    {u"inventory_inbound", u"warehouse_id, item_id, quantity"},
+    {u"inventory_outbound", u"outbound_date"},
+    {u"inventory_outbound", u"outbound_no"},
+    {u"inventory_outbound", u"warehouse_id, item_id, quantity"},
+    {u"inventory_transfer", u"transfer_date"},
+    {u"inventory_transfer", u"transfer_no"},
+    {u"inventory_transfer", u"from_warehouse_id, item_id, quantity"},
+    {u"inventory_transfer", u"to_warehouse_id, item_id, quantity"},
+};
+
+QString indexName(const IndexDef& index)
+{
+    QString columns = QString::fromUtf16(index.columns);
+    columns.remove(u' ').replace(u',', u'_');
+    return u"idx_"_s + QString::fromUtf16(index.table) + u"_"_s + columns;
+}
+
+// Creates the missing indexes only, so an up-to-date file is opened without a write. An index only speeds reads
+// up: a file where one cannot be made (a table missing, read-only, busy) still opens, and the next opening retries.
+void ensureIndexes(QSqlDatabase& db)
+{
+    QSqlQuery existing = Sql::exec(db, u"SELECT name FROM sqlite_master WHERE type='index'"_s);
+    QSet<QString> present;
+    while (existing.next())
+        present.insert(existing.value(0).toString());
+    QStringList missing;
+    for (const IndexDef& index : indexes) {
+        const QString name = indexName(index);
+        if (!present.contains(name))
+            missing << u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)"_s.arg(name, QString::fromUtf16(index.table),
+                                                                         QString::fromUtf16(index.columns));
+    }
+    if (missing.isEmpty())
+        return;
+    QSqlQuery query(db);
+    if (!query.exec(u"BEGIN IMMEDIATE"_s))
+        return;
+    for (const QString& sql : std::as_const(missing))
+        query.exec(sql);
+    if (!query.exec(u"COMMIT"_s))
+        query.exec(u"ROLLBACK"_s);
 }
 
 void discardConnection()
@@ -169,7 +227,8 @@ QSqlDatabase DbConnection::initDb()
     }
 
     try {
-        if (userVersion(db) != schemaVersion) {
+        const int found = userVersion(db);
+        if (found != schemaVersion) {
             // Check and migrate under one exclusive lock, so a second process waits for us.
             Sql::transactionExclusive(db, [&] {
                 const int version = userVersion(db);
@@ -180,6 +239,9 @@ QSqlDatabase DbConnection::initDb()
                 Sql::exec(db, u"PRAGMA user_version = %1"_s.arg(schemaVersion));
             });
         }
+        // A newer program's tables are unknown to us; its file is left as it is.
+        if (found <= schemaVersion)
+            ensureIndexes(db);
     } catch (...) {
         db = QSqlDatabase();
         discardConnection();

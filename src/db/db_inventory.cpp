@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <numeric>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -71,22 +73,27 @@ QString keyPart(const QVariant& v)
     }
 }
 
-// One grouped sum; keys are appended to `order` on first appearance across all four sums.
-QHash<QString, qint64> groupedSum(QSqlDatabase& db, const QString& sql, const QVariantList& args, QStringList& order,
-                                  QSet<QString>& seen)
+// One row of a grouped sum: warehouse, item, total.
+struct GroupedSum {
+    QVariant warehouse, item;
+    qint64 total = 0;
+};
+
+QList<GroupedSum> groupedSum(QSqlDatabase& db, const QString& sql, const QVariantList& args)
 {
-    QHash<QString, qint64> totals;
+    QList<GroupedSum> rows;
     QSqlQuery query = Sql::exec(db, sql, args);
     while (query.next()) {
-        const QString key = keyPart(query.value(0)) + u"_"_s + keyPart(query.value(1));
         const QVariant total = query.value(2);
-        totals.insert(key, total.isNull() ? 0 : total.toLongLong());
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            order.append(key);
-        }
+        rows.append({query.value(0), query.value(1), total.isNull() ? 0 : total.toLongLong()});
     }
-    return totals;
+    Sql::checkDone(query);
+    return rows;
+}
+
+bool isInteger(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
 }
 
 qint64 keyNumber(const QString& part)
@@ -96,10 +103,48 @@ qint64 keyNumber(const QString& part)
     return ok ? n : 0;
 }
 
+// The four quantities of one stock key, in the order the key first appeared across the four sums.
+struct StockSlot {
+    qint64 warehouseId = 0, itemId = 0;
+    qint64 quantities[4] = {0, 0, 0, 0};
+};
+
+// Keys are "<warehouse id>_<item id>" as decimal text of whatever the row holds; when every id is an integer,
+// a pair of integers is the same key without the text.
+template <typename Key, typename MakeKey>
+QList<StockSlot> collectSlots(const QList<GroupedSum> (&sums)[4], MakeKey makeKey)
+{
+    QHash<Key, qsizetype> entryOf;
+    QList<StockSlot> entries;
+    for (int s = 0; s < 4; ++s) {
+        for (const GroupedSum& row : sums[s]) {
+            auto [key, warehouseId, itemId] = makeKey(row);
+            auto it = entryOf.constFind(key);
+            if (it == entryOf.cend()) {
+                it = entryOf.insert(key, entries.size());
+                entries.append({warehouseId, itemId, {0, 0, 0, 0}});
+            }
+            entries[*it].quantities[s] = row.total;
+        }
+    }
+    return entries;
+}
+
+// Ranks of the distinct names in plain UTF-16 code unit order: comparing ranks compares the names.
+QHash<QString, int> nameRanks(QStringList names)
+{
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    QHash<QString, int> ranks;
+    ranks.reserve(names.size());
+    for (int i = 0; i < names.size(); ++i)
+        ranks.insert(names.at(i), i);
+    return ranks;
+}
+
 QList<StockRow> stockStatus(QSqlDatabase& db, std::optional<qint64> warehouseId)
 {
-    QStringList order;
-    QSet<QString> seen;
     auto sum = [&](const QString& table, const QString& warehouseColumn) {
         QString sql =
             u"SELECT %1 AS warehouse_id, item_id, SUM(quantity) AS total FROM %2"_s.arg(warehouseColumn, table);
@@ -109,14 +154,29 @@ QList<StockRow> stockStatus(QSqlDatabase& db, std::optional<qint64> warehouseId)
             args << *warehouseId;
         }
         sql += u" GROUP BY %1, item_id"_s.arg(warehouseColumn);
-        return groupedSum(db, sql, args, order, seen);
+        return groupedSum(db, sql, args);
     };
-    const auto inbound = sum(u"inventory_inbound"_s, u"warehouse_id"_s);
-    const auto outbound = sum(u"inventory_outbound"_s, u"warehouse_id"_s);
-    const auto transferIn = sum(u"inventory_transfer"_s, u"to_warehouse_id"_s);
-    const auto transferOut = sum(u"inventory_transfer"_s, u"from_warehouse_id"_s);
-
-    if (order.isEmpty())
+    const QList<GroupedSum> sums[4] = {
+        sum(u"inventory_inbound"_s, u"warehouse_id"_s), sum(u"inventory_outbound"_s, u"warehouse_id"_s),
+        sum(u"inventory_transfer"_s, u"to_warehouse_id"_s), sum(u"inventory_transfer"_s, u"from_warehouse_id"_s)};
+    bool allIntegers = true;
+    for (const auto& rows : sums) {
+        for (const GroupedSum& row : rows)
+            allIntegers = allIntegers && isInteger(row.warehouse) && isInteger(row.item);
+    }
+    const QList<StockSlot> entries =
+        allIntegers ? collectSlots<std::pair<qint64, qint64>>(sums,
+                                                              [](const GroupedSum& row) {
+                                                                  const qint64 w = row.warehouse.toLongLong();
+                                                                  const qint64 i = row.item.toLongLong();
+                                                                  return std::tuple{std::pair{w, i}, w, i};
+                                                              })
+                    : collectSlots<QString>(sums, [](const GroupedSum& row) {
+                          const QString key = keyPart(row.warehouse) + u"_"_s + keyPart(row.item);
+                          const QStringList parts = key.split(u'_');
+                          return std::tuple{key, keyNumber(parts.value(0)), keyNumber(parts.value(1))};
+                      });
+    if (entries.isEmpty())
         return {};
 
     QHash<qint64, Warehouse> warehouses;
@@ -129,15 +189,21 @@ QList<StockRow> stockStatus(QSqlDatabase& db, std::optional<qint64> warehouseId)
 
     const QString deleted = u"(삭제됨)"_s;
     QList<StockRow> rows;
-    rows.reserve(order.size());
-    for (const QString& key : std::as_const(order)) {
-        const QStringList parts = key.split(u'_');
-        const qint64 warehouseKey = keyNumber(parts.value(0));
-        const qint64 itemKey = keyNumber(parts.value(1));
+    rows.reserve(entries.size());
+    QStringList warehouseNames{deleted}, itemNames{deleted};
+    for (const Warehouse& w : std::as_const(warehouses))
+        warehouseNames.append(w.name);
+    for (const InventoryItem& i : std::as_const(items))
+        itemNames.append(i.name);
+    const QHash<QString, int> warehouseRank = nameRanks(warehouseNames);
+    const QHash<QString, int> itemRank = nameRanks(itemNames);
+    QList<std::pair<int, int>> ranks;
+    ranks.reserve(entries.size());
+    for (const StockSlot& slot : entries) {
         StockRow row;
-        const auto w = warehouses.constFind(warehouseKey);
+        const auto w = warehouses.constFind(slot.warehouseId);
         row.warehouseName = w != warehouses.cend() ? w->name : deleted;
-        const auto i = items.constFind(itemKey);
+        const auto i = items.constFind(slot.itemId);
         if (i != items.cend()) {
             row.itemName = i->name;
             row.code = i->code;
@@ -149,20 +215,23 @@ QList<StockRow> stockStatus(QSqlDatabase& db, std::optional<qint64> warehouseId)
             row.unit = u"개"_s;
             row.safetyStock = 0;
         }
-        row.inboundQty = inbound.value(key, 0);
-        row.outboundQty = outbound.value(key, 0);
-        row.transferInQty = transferIn.value(key, 0);
-        row.transferOutQty = transferOut.value(key, 0);
+        row.inboundQty = slot.quantities[0];
+        row.outboundQty = slot.quantities[1];
+        row.transferInQty = slot.quantities[2];
+        row.transferOutQty = slot.quantities[3];
+        ranks.append({warehouseRank.value(row.warehouseName), itemRank.value(row.itemName)});
         rows.append(std::move(row));
     }
-    // Plain UTF-16 code unit order, no locale collation.
-    std::stable_sort(rows.begin(), rows.end(), [](const StockRow& a, const StockRow& b) {
-        const int byWarehouse = QString::compare(a.warehouseName, b.warehouseName, Qt::CaseSensitive);
-        if (byWarehouse != 0)
-            return byWarehouse < 0;
-        return QString::compare(a.itemName, b.itemName, Qt::CaseSensitive) < 0;
-    });
-    return rows;
+    // By warehouse name, then item name, in plain UTF-16 code unit order (no locale collation); rows with equal
+    // names keep the order of first appearance. Sorting positions by the names' ranks compares integers only.
+    QList<qsizetype> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return ranks[a] < ranks[b]; });
+    QList<StockRow> sorted;
+    sorted.reserve(rows.size());
+    for (qsizetype index : std::as_const(order))
+        sorted.append(std::move(rows[index]));
+    return sorted;
 }
 } // namespace
 

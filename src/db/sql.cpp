@@ -49,6 +49,22 @@ QList<QVariantMap> select(QSqlDatabase& db, const QString& sql, const QVariantLi
     return rows;
 }
 
+QStringList columnNames(const QSqlQuery& query)
+{
+    const QSqlRecord record = query.record();
+    QStringList names;
+    names.reserve(record.count());
+    for (int i = 0; i < record.count(); ++i)
+        names.append(record.fieldName(i));
+    return names;
+}
+
+void checkDone(const QSqlQuery& query)
+{
+    if (query.lastError().isValid())
+        throw DbError(query.lastError().text());
+}
+
 QVariantMap selectOne(QSqlDatabase& db, const QString& sql, const QVariantList& args)
 {
     const auto rows = select(db, sql, args);
@@ -65,9 +81,9 @@ qint64 insert(QSqlDatabase& db, const QString& table, const QVariantMap& values)
         marks.append(u"?"_s);
         args.append(it.value());
     }
-    const QString sql = columns.isEmpty()
-                            ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(table)
-                            : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s), marks.join(u", "_s));
+    const QString sql =
+        columns.isEmpty() ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(table)
+                          : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s), marks.join(u", "_s));
     QSqlQuery query = exec(db, sql, args);
     return query.lastInsertId().toLongLong();
 }
@@ -89,6 +105,5 @@ void deleteById(QSqlDatabase& db, const QString& table, qint64 id)
 {
     exec(db, u"DELETE FROM %1 WHERE id=?"_s.arg(table), {id});
 }
-
 
 } // namespace Sql

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/row_reader.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantList>
@@ -18,8 +20,7 @@ void update(QSqlDatabase& db, const QString& table, const QVariantMap& values, c
 void deleteById(QSqlDatabase& db, const QString& table, qint64 id);
 
 // Runs fn() between BEGIN and COMMIT; any exception rolls back and passes on.
-template <typename Fn>
-auto transactionWith(QSqlDatabase& db, const QString& begin, Fn&& fn)
+template <typename Fn> auto transactionWith(QSqlDatabase& db, const QString& begin, Fn&& fn)
 {
     exec(db, begin);
     try {
@@ -38,27 +39,34 @@ auto transactionWith(QSqlDatabase& db, const QString& begin, Fn&& fn)
     }
 }
 
-template <typename Fn>
-auto transaction(QSqlDatabase& db, Fn&& fn)
+template <typename Fn> auto transaction(QSqlDatabase& db, Fn&& fn)
 {
     return transactionWith(db, QStringLiteral("BEGIN IMMEDIATE"), std::forward<Fn>(fn));
 }
 
-template <typename Fn>
-auto transactionExclusive(QSqlDatabase& db, Fn&& fn)
+template <typename Fn> auto transactionExclusive(QSqlDatabase& db, Fn&& fn)
 {
     return transactionWith(db, QStringLiteral("BEGIN EXCLUSIVE"), std::forward<Fn>(fn));
 }
 
-// Maps every row with Record::fromMap.
-template <typename Record>
-QList<Record> selectAs(QSqlDatabase& db, const QString& sql, const QVariantList& args = {})
+// Column names of the query's result, in order.
+QStringList columnNames(const QSqlQuery& query);
+// Throws the query's error, if any, after the last row.
+void checkDone(const QSqlQuery& query);
+
+// Maps every row with Record::fromMap, reading the values by position rather than through a map per row.
+template <typename Record> QList<Record> selectAs(QSqlDatabase& db, const QString& sql, const QVariantList& args = {})
 {
     QList<Record> out;
-    const auto rows = select(db, sql, args);
-    out.reserve(rows.size());
-    for (const auto& row : rows)
-        out.append(Record::fromMap(row));
+    QSqlQuery query = exec(db, sql, args);
+    const QStringList names = columnNames(query);
+    QVariantList values(names.size());
+    while (query.next()) {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            values[i] = query.value(int(i));
+        out.append(Record::fromMap(Row(names, values)));
+    }
+    checkDone(query);
     return out;
 }
 } // namespace Sql
