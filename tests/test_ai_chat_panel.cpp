@@ -117,6 +117,7 @@ private slots:
     void settingsDecideWhetherToAsk();
     void commands_data();
     void commands();
+    void partnerWithAWrongNumberIsStored();
     void printConvertsIntoANewDocument();
     void printWithoutConversion();
     void failuresStayOutOfTheHistory();
@@ -317,11 +318,22 @@ void TestAiChatPanel::commands_data()
         << Moves{} << QList<int>{0, 0, 0} << QList<qint64>{1, 0, 0};
 
     QTest::newRow("create_partner")
+        << u"{\"action\":\"create_partner\",\"name\":\"네오상사\",\"businessNo\":\"124-81-00998\","
+           "\"repName\":\"김대표\",\"phone\":\"02-1234-5678\"}"_s
+        << QStringList{u"✅ 거래처가 등록되었습니다!\n\n상호: 네오상사\n사업자번호: 124-81-00998\n대표자: 김대표\n주소: "
+                       u"\n"
+                       "전화: 02-1234-5678"_s}
+        << Moves{{3, 0}} << QList<int>{1, 0, 0} << QList<qint64>{1, 0, 1};
+    // Stored all the same (see partnerWithAWrongNumberIsStored); the warning is the message's last line.
+    QTest::newRow("create_partner with a wrong number")
         << u"{\"action\":\"create_partner\",\"name\":\"네오상사\",\"businessNo\":\"123-45-67890\","
            "\"repName\":\"김대표\",\"phone\":\"02-1234-5678\"}"_s
         << QStringList{u"✅ 거래처가 등록되었습니다!\n\n상호: 네오상사\n사업자번호: 123-45-67890\n대표자: 김대표\n주소: "
-                       u"\n"
-                       "전화: 02-1234-5678"_s}
+                       u"\n전화: 02-1234-5678\n사업자등록번호 검증번호가 맞지 않습니다. 다시 확인하세요."_s}
+        << Moves{{3, 0}} << QList<int>{1, 0, 0} << QList<qint64>{1, 0, 1};
+    QTest::newRow("create_partner without a number")
+        << u"{\"action\":\"create_partner\",\"name\":\"네오상사\"}"_s
+        << QStringList{u"✅ 거래처가 등록되었습니다!\n\n상호: 네오상사\n사업자번호: \n대표자: \n주소: \n전화: "_s}
         << Moves{{3, 0}} << QList<int>{1, 0, 0} << QList<qint64>{1, 0, 1};
 
     QTest::newRow("register_invoice")
@@ -361,6 +373,20 @@ void TestAiChatPanel::commands()
     QCOMPARE((QList<int>{m_calls.partners, m_calls.docs, m_calls.invoices}), counts);
     QCOMPARE((QList<qint64>{countRows(u"documents"_s), countRows(u"invoices"_s), countRows(u"partners"_s)}), rows);
     QVERIFY(!panel->isLoading());
+}
+
+void TestAiChatPanel::partnerWithAWrongNumberIsStored()
+{
+    m_provider.script(
+        {providerSays(u"{\"action\":\"create_partner\",\"name\":\"네오상사\",\"businessNo\":\"123 45 6789\"}"_s)});
+    AiChatPanel* panel = openPanel();
+    QVERIFY(panel);
+    QVERIFY(sendText(panel, u"등록해줘"_s));
+    QTRY_VERIFY(
+        panel->messages().last().content.endsWith(u"\n사업자등록번호 검증번호가 맞지 않습니다. 다시 확인하세요."_s));
+    const auto stored = selectSql(u"SELECT business_no FROM partners WHERE name=?"_s, {u"네오상사"_s});
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().value(u"business_no"_s).toString(), u"123 45 6789"_s);
 }
 
 void TestAiChatPanel::printConvertsIntoANewDocument()

@@ -101,6 +101,30 @@ private slots:
         }
     }
 
+    // A stored wrong number is warned about when the screen opens; a corrected one clears the warning, a wrong
+    // one typed is saved as it stands.
+    void businessNumberWarnsButSaves()
+    {
+        CompanyInfo info;
+        info.company_name = u"한빛상사"_s;
+        info.rep_name = u"김대표"_s;
+        info.business_no = u"123-45-67890"_s;
+        wait(DbHelper::saveCompanyInfo(info));
+        auto* screen = open();
+        QVERIFY(screen);
+        auto* warning = screen->findChild<QLabel*>(u"business_noLineEditWarningLabel"_s);
+        QVERIFY(warning);
+        QVERIFY(warning->isVisible());
+        QCOMPARE(warning->text(), u"사업자등록번호 검증번호가 맞지 않습니다. 다시 확인하세요."_s);
+
+        typeInto(screen->field(u"business_no"_s), u"124-81-00998"_s);
+        QVERIFY(!warning->isVisible());
+        typeInto(screen->field(u"business_no"_s), u"124-81-0099"_s);
+        QVERIFY(warning->isVisible());
+        clickButton(screen, u"saveCompanyButton"_s);
+        QTRY_COMPARE(wait(DbHelper::getCompanyInfo())->business_no, u"124-81-0099"_s);
+    }
+
     void chosenImageIsCopiedAndStoredOnlyOnSave()
     {
         auto* screen = open();

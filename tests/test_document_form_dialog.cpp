@@ -161,6 +161,32 @@ private slots:
             QCOMPARE(dialog.buildDocument().customer_name, stored);
     }
 
+    // A wrong customer number is only warned about: the save goes ahead with the number as typed.
+    void customerNumberWarnsButSaves_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("valid") << u"124-81-00998"_s << false;
+        QTest::newRow("wrong check digit") << u"124-81-00997"_s << true;
+        QTest::newRow("too long") << u"124-81-009981"_s << true;
+    }
+    void customerNumberWarnsButSaves()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, warned);
+        DocumentFormDialog dialog(u"견적서"_s, std::nullopt);
+        dialog.show();
+        QSignalSpy requested(&dialog, &DocumentFormDialog::saveRequested);
+        dialog.customerField()->setText(u"네오상사"_s);
+        typeInto(edit(dialog, u"customerBizNoLineEdit"_s), typed);
+        auto* warning = dialog.findChild<QLabel*>(u"customerBizNoLineEditWarningLabel"_s);
+        QVERIFY(warning);
+        QCOMPARE(warning->isVisible(), warned);
+        clickButton(&dialog, u"saveButton"_s);
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(dialog.buildDocument().customer_biz_no, typed);
+    }
+
     void amountsThatDoNotFitAreRefused()
     {
         DocumentFormDialog dialog(u"견적서"_s, std::nullopt);

@@ -114,6 +114,48 @@ private slots:
         QVERIFY(storedPartners().isEmpty());
     }
 
+    // The check only warns: whatever was typed is stored; ten digits read 000-00-00000 once the field is left.
+    void businessNumberWarnsButSaves_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("warned");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("valid") << u"124-81-00998"_s << false << u"124-81-00998"_s;
+        QTest::newRow("valid digits") << u"1248100998"_s << false << u"124-81-00998"_s;
+        QTest::newRow("wrong check digit") << u"123-45-67890"_s << true << u"123-45-67890"_s;
+        QTest::newRow("wrong digits") << u"1234567890"_s << true << u"123-45-67890"_s;
+        QTest::newRow("incomplete") << u"124-81"_s << true << u"124-81"_s;
+        QTest::newRow("none") << QString() << false << QString();
+    }
+    void businessNumberWarnsButSaves()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, warned);
+        QFETCH(QString, stored);
+        QWidget host;
+        QSignalSpy* spy = nullptr;
+        auto* screen = openScreen(host, spy);
+        QVERIFY(screen);
+        clickButton(screen, u"createPartnerButton"_s);
+        auto* dialog = waitForChild<PartnerFormDialog>(screen);
+        QVERIFY(dialog);
+        auto* warning = dialog->findChild<QLabel*>(u"businessNoLineEditWarningLabel"_s);
+        QVERIFY(warning);
+        QVERIFY(!warning->isVisible());
+        typeInto(input(dialog, u"nameLineEdit"_s), u"가나상사"_s);
+        QLineEdit* number = input(dialog, u"businessNoLineEdit"_s);
+        typeInto(number, typed);
+        QTest::keyClick(number, Qt::Key_Return);
+        QCOMPARE(warning->isVisible(), warned);
+        QCOMPARE(warning->text(), u"사업자등록번호 검증번호가 맞지 않습니다. 다시 확인하세요."_s);
+        QCOMPARE(number->text(), stored);
+
+        clickButton(dialog, u"saveButton"_s);
+        QTRY_COMPARE(spy->count(), 2);
+        QCOMPARE(screen->partners().size(), 1);
+        QCOMPARE(screen->partners().first().business_no, stored);
+    }
+
     void savingTrimsEveryInput_data()
     {
         QTest::addColumn<QStringList>("typed");

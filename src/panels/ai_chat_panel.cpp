@@ -2,6 +2,7 @@
 
 #include "app/dot.h"
 #include "app/menu.h"
+#include "core/business_number.h"
 #include "core/errors.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
@@ -447,10 +448,15 @@ QCoro::Task<> AiChatPanel::createPartner(Assistant::Command command)
     try {
         const Partner& partner = command.partner;
         co_await DbHelper::insertPartner(partner);
-        if (self)
-            addMessage(u"✅ 거래처가 등록되었습니다!\n\n상호: "_s + partner.name + u"\n사업자번호: "_s +
-                       partner.business_no + u"\n대표자: "_s + partner.rep_name + u"\n주소: "_s + partner.address +
-                       u"\n전화: "_s + partner.phone);
+        if (self) {
+            QString message = u"✅ 거래처가 등록되었습니다!\n\n상호: "_s + partner.name + u"\n사업자번호: "_s +
+                              partner.business_no + u"\n대표자: "_s + partner.rep_name + u"\n주소: "_s +
+                              partner.address + u"\n전화: "_s + partner.phone;
+            // Stored as given all the same; the user learns that the number fails the check.
+            if (BusinessNumber::needsWarning(partner.business_no))
+                message += u"\n"_s + BusinessNumber::warningText();
+            addMessage(message);
+        }
         if (hooks.onPartnerCreated)
             hooks.onPartnerCreated();
         if (hooks.onNavigate)

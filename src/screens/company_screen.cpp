@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "db/db_helper.h"
+#include "widgets/business_no_warning.h"
 #include "widgets/card.h"
 #include "widgets/date_box.h"
 #include "widgets/image_upload_tile.h"
@@ -112,6 +113,7 @@ QWidget* CompanyScreen::buildForm()
     addField(row, u"company_name"_s, u"상호 *"_s, {}, true);
     addField(row, u"rep_name"_s, u"대표자 *"_s, {}, true);
     addField(row, u"business_no"_s, u"사업자등록번호"_s, u"000-00-00000"_s);
+    addBusinessNoWarning(m_fields.value(u"business_no"_s), m_fieldColumns.value(u"business_no"_s));
     row = newRow(basics);
     addField(row, u"biz_type"_s, u"업태"_s, u"예) 도소매"_s);
     addField(row, u"biz_item"_s, u"종목"_s, u"예) 컴퓨터 및 주변기기"_s);
@@ -193,6 +195,7 @@ QLineEdit* CompanyScreen::addField(QBoxLayout* row, const QString& key, const QS
     }
     row->addLayout(cell, 1);
     m_fields.insert(key, edit);
+    m_fieldColumns.insert(key, cell);
     return edit;
 }
 

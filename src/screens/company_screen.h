@@ -56,6 +56,7 @@ private:
     QStackedWidget* m_stack;
     QLabel* m_savedMark;
     QHash<QString, QLineEdit*> m_fields;
+    QHash<QString, QBoxLayout*> m_fieldColumns; // caption and input, where a line under the input goes
     QHash<QString, QLabel*> m_errors;
     QHash<QString, DateBox*> m_dates;
     ImageUploadTile* m_logo;

@@ -5,6 +5,7 @@
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "screens/entry_suggestions.h"
+#include "widgets/business_no_warning.h"
 #include "widgets/date_box.h"
 #include "widgets/dialog_parts.h"
 #include "widgets/line_item_grid.h"
@@ -215,7 +216,9 @@ QWidget* DocumentFormDialog::buildCustomerLine(QWidget* parent)
     m_customerAddress = new QLineEdit(line);
     m_customerAddress->setObjectName(u"customerAddressLineEdit"_s);
     row->addWidget(nameBox, 1, Qt::AlignTop);
-    row->addWidget(DialogParts::labelled(u"사업자등록번호"_s, m_customerBizNo, line), 1, Qt::AlignTop);
+    QWidget* bizNoBox = DialogParts::labelled(u"사업자등록번호"_s, m_customerBizNo, line);
+    addBusinessNoWarning(m_customerBizNo, static_cast<QBoxLayout*>(bizNoBox->layout()));
+    row->addWidget(bizNoBox, 1, Qt::AlignTop);
     row->addWidget(DialogParts::labelled(u"연락처"_s, m_customerContact, line), 1, Qt::AlignTop);
     row->addWidget(DialogParts::labelled(u"주소"_s, m_customerAddress, line), 1, Qt::AlignTop);
     for (QLineEdit* field :

@@ -5,6 +5,7 @@
 #include "screens/document_detail_dialog.h"
 #include "screens/document_form_dialog.h"
 #include "screens/document_table_model.h"
+#include "screens/excel_export.h"
 #include "screens/first_load.h"
 #include "services/pdf_service.h"
 #include "widgets/card.h"
@@ -72,6 +73,7 @@ DocumentsScreen::DocumentsScreen(const QString& docType, QWidget* parent)
     tableLayout->setContentsMargins(24, 16, 24, 16);
     auto* card = new Card(tablePage, 0);
     m_table = card->addTable(u"documentDataTable"_s, m_model);
+    ExcelExport::addButton(header, m_table, docType);
     connect(m_table, &DataTable::actionTriggered, this, &DocumentsScreen::onAction);
     tableLayout->addWidget(card, 1);
     m_stack->addWidget(tablePage);

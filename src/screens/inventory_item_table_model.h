@@ -22,6 +22,7 @@ protected:
     Qt::Alignment alignment(int column) const override;
     int stretch(int column) const override;
     bool elides(int column) const override;
+    bool holdsActions(int column) const override { return column == Actions; }
 
 private:
 };

@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 InventoryItemsScreen::InventoryItemsScreen(QWidget* parent)
     : MasterListScreen({u"inventoryItemsScreen"_s, u"품목 관리"_s, u"재고 관리 대상 품목을 등록합니다."_s,
                         u"품목 등록"_s, u"createItemButton"_s, u"첫 번째 품목 등록"_s, u"firstItemButton"_s, u"▦"_s,
-                        u"등록된 품목이 없습니다."_s, u"itemDataTable"_s},
+                        u"등록된 품목이 없습니다."_s, u"itemDataTable"_s, u"품목관리"_s},
                        new InventoryItemTableModel, parent)
 {
     m_model = static_cast<InventoryItemTableModel*>(table()->model());

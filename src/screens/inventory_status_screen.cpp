@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "db/db_helper.h"
+#include "screens/excel_export.h"
 #include "screens/first_load.h"
 #include "screens/inventory_common.h"
 #include "screens/stock_table_model.h"
@@ -96,6 +97,7 @@ InventoryStatusScreen::InventoryStatusScreen(QWidget* parent) : QWidget(parent),
     m_stack->addWidget(empty);
     auto* card = new Card(m_stack, 0);
     m_table = card->addTable(u"stockDataTable"_s, m_model);
+    ExcelExport::addButton(header, m_table, u"재고현황"_s);
     m_stack->addWidget(card);
     body->addWidget(m_stack, 1);
     layout->addLayout(body, 1);

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
+#include "screens/excel_export.h"
 #include "widgets/card.h"
 #include "widgets/data_table.h"
 #include "widgets/period_filter.h"
@@ -41,6 +42,7 @@ InvoiceListScreen::InvoiceListScreen(InvoiceTableModel::List list, const QString
     auto* card = new Card(this, 0);
     m_table = card->addTable(u"invoiceDataTable"_s, m_model);
     m_table->setColumnsHidden(InvoiceTableModel::hiddenColumns(list));
+    ExcelExport::addButton(m_header, m_table, title);
     connect(m_table, &DataTable::actionTriggered, this, [this](int row, int action) {
         if (const Invoice* invoice = m_model->invoiceAt(row))
             onAction(*invoice, InvoiceTableModel::Action(action));

@@ -42,6 +42,7 @@ protected:
     Qt::Alignment alignment(int column) const override;
     int stretch(int column) const override;
     bool elides(int column) const override;
+    bool holdsActions(int column) const override { return column == Actions; }
 
 private:
     QString text(const Invoice& invoice, int column) const;

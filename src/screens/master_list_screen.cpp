@@ -1,6 +1,7 @@
 #include "screens/master_list_screen.h"
 
 #include "core/errors.h"
+#include "screens/excel_export.h"
 #include "screens/first_load.h"
 #include "screens/inventory_common.h"
 #include "widgets/card.h"
@@ -46,6 +47,7 @@ MasterListScreen::MasterListScreen(const Texts& texts, DataTableModel* model, QW
     listLayout->setContentsMargins(24, 16, 24, 16);
     auto* card = new Card(listPage, 0);
     m_table = card->addTable(texts.tableName, m_model);
+    ExcelExport::addButton(header, m_table, texts.screenName);
     connect(m_table, &DataTable::actionTriggered, this, [this](int row, int action) { onAction(row, action); });
     listLayout->addWidget(card, 1);
     m_stack->addWidget(listPage);

@@ -24,6 +24,7 @@ public:
         QString firstText, firstButtonName;
         QString emptyGlyph, emptyText;
         QString tableName;
+        QString screenName; // names the exported sheet and file
     };
 
     DataTable* table() const { return m_table; }

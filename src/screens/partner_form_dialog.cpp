@@ -1,5 +1,6 @@
 #include "screens/partner_form_dialog.h"
 
+#include "widgets/business_no_warning.h"
 #include "widgets/dialog_parts.h"
 
 #include <QGridLayout>
@@ -28,6 +29,7 @@ PartnerFormDialog::PartnerFormDialog(std::optional<Partner> editing, QWidget* pa
     m_address = field(u"주소"_s, u"addressLineEdit"_s);
     m_email = field(u"이메일"_s, u"emailLineEdit"_s);
     m_fax = field(u"팩스"_s, u"faxLineEdit"_s);
+    addBusinessNoWarning(m_businessNo.edit, static_cast<QBoxLayout*>(m_businessNo.box->layout()));
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);

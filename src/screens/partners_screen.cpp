@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
+#include "screens/excel_export.h"
 #include "screens/first_load.h"
 #include "screens/partner_form_dialog.h"
 #include "screens/partner_table_model.h"
@@ -37,6 +38,7 @@ PartnersScreen::PartnersScreen(QWidget* parent) : QWidget(parent), m_model(new P
     body->setContentsMargins(24, 16, 24, 16);
     auto* card = new Card(this, 0);
     m_table = card->addTable(u"partnerDataTable"_s, m_model);
+    ExcelExport::addButton(header, m_table, u"거래처관리"_s);
     connect(m_table, &DataTable::actionTriggered, this, &PartnersScreen::onAction);
     body->addWidget(card, 1);
     layout->addLayout(body, 1);

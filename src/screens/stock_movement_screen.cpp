@@ -5,6 +5,7 @@
 #include "core/stock_math.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
+#include "screens/excel_export.h"
 #include "screens/first_load.h"
 #include "screens/inventory_common.h"
 #include "widgets/card.h"
@@ -64,6 +65,7 @@ const MovementKind& MovementKind::inbound()
         },
         [](const StockMovement& m) { return DbHelper::insertInbound(m.toInbound()); },
         [](qint64 id) { return DbHelper::deleteInbound(id); },
+        u"입고"_s,
     };
     return kind;
 }
@@ -96,6 +98,7 @@ const MovementKind& MovementKind::outbound()
         },
         [](const StockMovement& m) { return DbHelper::insertOutbound(m.toOutbound()); },
         [](qint64 id) { return DbHelper::deleteOutbound(id); },
+        u"출고"_s,
     };
     return kind;
 }
@@ -140,6 +143,7 @@ StockMovementScreen::StockMovementScreen(const MovementKind& kind, QWidget* pare
     body->addWidget(m_cards);
     auto* card = new Card(content, 0);
     m_table = card->addTable(u"movementDataTable"_s, m_model);
+    ExcelExport::addButton(header, m_table, kind.screenName);
     connect(m_table, &DataTable::actionTriggered, this, &StockMovementScreen::onAction);
     body->addWidget(card, 1);
     m_stack->addWidget(content);

@@ -33,6 +33,7 @@ struct MovementKind {
     std::function<QFuture<QList<StockMovement>>(std::optional<qint64>, const QString&, const QString&)> load;
     std::function<QFuture<qint64>(const StockMovement&)> insert;
     std::function<QFuture<void>(qint64)> remove;
+    QString screenName; // names the exported sheet and file
 
     static const MovementKind& inbound();
     static const MovementKind& outbound();

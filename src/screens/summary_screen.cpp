@@ -4,6 +4,7 @@
 #include "core/invoice_math.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
+#include "screens/excel_export.h"
 #include "screens/first_load.h"
 #include "screens/summary_table_model.h"
 #include "widgets/card.h"
@@ -66,7 +67,8 @@ SummaryScreen::SummaryScreen(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new ScreenHeader(u"합계표"_s, u"계산서 > 합계표"_s, this));
+    auto* header = new ScreenHeader(u"합계표"_s, u"계산서 > 합계표"_s, this);
+    layout->addWidget(header);
 
     auto* filter = new QFrame(this);
     filter->setObjectName(u"summaryFilterFrame"_s);
@@ -131,6 +133,7 @@ SummaryScreen::SummaryScreen(QWidget* parent)
         " border-bottom: 1px solid %1; background: transparent;"_s.arg(Theme::css(Theme::Role::Divider)));
     card->addWidget(m_title);
     m_table = card->addTable(u"summaryDataTable"_s, m_model);
+    ExcelExport::addButton(header, m_table, u"합계표"_s);
     body->addWidget(card, 1);
     layout->addLayout(body, 1);
 

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
+#include "screens/excel_export.h"
 #include "screens/first_load.h"
 #include "screens/inventory_common.h"
 #include "screens/inventory_dialogs.h"
@@ -51,6 +52,7 @@ WarehouseTransferScreen::WarehouseTransferScreen(QWidget* parent)
     body->setContentsMargins(24, 16, 24, 16);
     auto* card = new Card(content, 0);
     m_table = card->addTable(u"transferDataTable"_s, m_model);
+    ExcelExport::addButton(header, m_table, u"창고간이동"_s);
     connect(m_table, &DataTable::actionTriggered, this, &WarehouseTransferScreen::onAction);
     body->addWidget(card, 1);
     m_stack->addWidget(content);

@@ -135,6 +135,8 @@ QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, in
         return stretch(section);
     case ColumnElidesRole:
         return elides(section);
+    case ColumnActionsRole:
+        return holdsActions(section);
     default:
         return {};
     }
@@ -159,6 +161,11 @@ int DataTableModel::stretch(int) const
 }
 
 bool DataTableModel::elides(int) const
+{
+    return false;
+}
+
+bool DataTableModel::holdsActions(int) const
 {
     return false;
 }

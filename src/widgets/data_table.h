@@ -52,6 +52,7 @@ public:
         ColumnStretchRole,               // heading: share of the spare width (int)
         ColumnElidesRole,                // heading: the column may cut its text when narrow (bool)
         BadgeBorderRole,                 // QColor: outline of the badge; none when absent
+        ColumnActionsRole,               // heading: the column holds buttons, not data (bool)
     };
 
     explicit DataTableModel(QObject* parent = nullptr);
@@ -75,6 +76,7 @@ protected:
     virtual Qt::Alignment alignment(int column) const;
     virtual int stretch(int column) const;
     virtual bool elides(int column) const;
+    virtual bool holdsActions(int column) const;
 
     static constexpr Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     static constexpr Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;

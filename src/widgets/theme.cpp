@@ -145,6 +145,7 @@ QLineEdit:focus { border-color: @{primary}; }
 QComboBox { min-height: 24px; }
 QScrollArea#dialogScrollArea, QWidget#dialogContent { background: @{surface}; }
 QLabel[role="fieldError"] { color: @{danger}; font-size: 11px; }
+QLabel[role="fieldWarning"] { color: @{note}; font-size: 11px; }
 QLabel[role="fieldLabel"] { color: @{textMuted}; font-size: 12px; }
 
 DateBox { background: @{surface}; border: 1px solid @{border}; border-radius: 6px; }
