@@ -38,7 +38,7 @@ QString iconGlyph(const QString& icon)
         {u"savings"_s, u"◎"_s},       {u"warehouse"_s, u"⌂"_s},     {u"inventory_2"_s, u"▣"_s},
         {u"move_to_inbox"_s, u"⇩"_s}, {u"outbox"_s, u"⇧"_s},        {u"swap_horiz"_s, u"⇄"_s},
         {u"bar_chart"_s, u"▥"_s},     {u"business"_s, u"◫"_s},      {u"business_center"_s, u"◧"_s},
-        {u"psychology"_s, u"✦"_s},    {u"message"_s, u"✉"_s},     {u"backup"_s, u"⇅"_s},
+        {u"psychology"_s, u"✦"_s},    {u"message"_s, u"✉"_s},       {u"backup"_s, u"⇅"_s},
     };
     return glyphs.value(icon);
 }

@@ -17,7 +17,8 @@ QString BackupTableModel::timeText(const QDateTime& takenAt)
 
 QString BackupTableModel::sizeText(qint64 bytes)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 QVariant BackupTableModel::recordData(int row, int column, int role) const
@@ -73,8 +74,7 @@ QVariant BackupTableModel::recordData(int row, int column, int role) const
 
 QString BackupTableModel::heading(int column) const
 {
-    static const QStringList headings = {u"백업 일시"_s, u"파일"_s,  u"크기"_s,
-                                         u"세금계산서"_s, u"문서"_s, u"관리"_s};
+    static const QStringList headings = {u"백업 일시"_s, u"파일"_s, u"크기"_s, u"세금계산서"_s, u"문서"_s, u"관리"_s};
     return headings.value(column);
 }
 
