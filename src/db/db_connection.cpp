@@ -1,8 +1,8 @@
 // Connection, schema at version 9 and the upgrades from older versions.
 #include "db/db_connection.h"
 
-#include "core/errors.h"
 #include "core/paths.h"
+#include "core/errors.h"
 #include "db/db_helper.h"
 #include "db/db_worker.h"
 #include "db/sql.h"
