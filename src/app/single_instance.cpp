@@ -15,7 +15,7 @@ const QByteArray activateMessage = QByteArrayLiteral("activate\n");
 
 QString lockPathFor(const QString& databasePath)
 {
-    return QFileInfo(databasePath).absoluteFilePath() + u".lock"_s;
+    return QDir::cleanPath(QFileInfo(databasePath).absoluteFilePath()) + u".lock"_s;
 }
 
 // One name per database file, short enough for a socket path.
