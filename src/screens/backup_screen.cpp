@@ -30,10 +30,17 @@ BackupScreen::BackupScreen(QWidget* parent) : QWidget(parent), m_model(new Backu
     layout->setSpacing(0);
 
     auto* header = new ScreenHeader(u"백업/복원"_s, u"데이터베이스를 백업하고 백업에서 복원합니다."_s, this);
-    auto* now = header->addButton(u"지금 백업"_s, u"filled"_s, u"backupNowButton"_s);
-    auto* exportFile = header->addButton(u"파일로 내보내기"_s, u"outlined"_s, u"exportFileButton"_s);
-    auto* importFile = header->addButton(u"파일에서 복원"_s, u"outlined"_s, u"importFileButton"_s);
-    auto* restore = header->addButton(u"복원"_s, u"outlined"_s, u"restoreButton"_s);
+    // Plain buttons: the header's own ones carry a "+" that suits registering, not these.
+    const auto addButton = [header](const QString& text, const QString& kind, const QString& name) {
+        QPushButton* button = makeButton(text, kind, header);
+        button->setObjectName(name);
+        header->addTrailingWidget(button);
+        return button;
+    };
+    auto* now = addButton(u"지금 백업"_s, u"filled"_s, u"backupNowButton"_s);
+    auto* exportFile = addButton(u"파일로 내보내기"_s, u"outlined"_s, u"exportFileButton"_s);
+    auto* importFile = addButton(u"파일에서 복원"_s, u"outlined"_s, u"importFileButton"_s);
+    auto* restore = addButton(u"복원"_s, u"outlined"_s, u"restoreButton"_s);
     m_buttons = {now, exportFile, importFile, restore};
     connect(now, &QPushButton::clicked, this, [this] { backupNow(); });
     connect(exportFile, &QPushButton::clicked, this, [this] { openExportDialog(); });
