@@ -245,6 +245,21 @@ private slots:
         QCOMPARE(countRows(u"invoices"_s), 3);
     }
 
+    void restoresIntoAFolderWithoutDatabase()
+    {
+        addInvoice({.supply = 100});
+        const QString source = m_files.filePath(u"moved from another PC.db"_s);
+        QFile::remove(source);
+        wait(BackupService::exportTo(source));
+        wait(DbHelper::close());
+        QVERIFY(QDir(QFileInfo(DbHelper::databasePath()).absolutePath()).removeRecursively());
+
+        m_now = at(u"2025-05-02 08:00:00"_s);
+        const BackupInfo before = wait(BackupService::restore(source));
+        QCOMPARE(before.invoiceCount, 0);
+        QCOMPARE(countRows(u"invoices"_s), 1);
+    }
+
     void refusesForeignFiles_data()
     {
         QTest::addColumn<QString>("fileName");

@@ -274,6 +274,9 @@ QFuture<BackupInfo> BackupService::restore(const QString& path)
         if (sameFile(path, dbPath))
             throw AppError(u"지금 사용 중인 데이터베이스 파일입니다."_s);
 
+        // Opened first, so that the folder and the file exist before anything is written beside them.
+        (void)DbConnection::db();
+
         // Copy first: the backup below may prune the very file being restored.
         QSaveFile out(dbPath);
         out.setDirectWriteFallback(false);
