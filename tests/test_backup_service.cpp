@@ -260,6 +260,32 @@ private slots:
         QCOMPARE(countRows(u"invoices"_s), 1);
     }
 
+    void restoresAnOlderVersionAndUpgradesIt()
+    {
+        // The first schema: partners, invoices and their items only.
+        const QString old = m_files.filePath(u"version1.db"_s);
+        QFile::remove(old);
+        QVERIFY(writeDatabase(
+            old, {u"CREATE TABLE partners (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, business_no TEXT "
+                  "DEFAULT '', rep_name TEXT DEFAULT '', address TEXT DEFAULT '', email TEXT DEFAULT '', phone TEXT "
+                  "DEFAULT '', fax TEXT DEFAULT '')"_s,
+                  u"CREATE TABLE invoices (id INTEGER PRIMARY KEY AUTOINCREMENT, invoice_date TEXT NOT NULL, type TEXT "
+                  "NOT NULL DEFAULT '과세', direction TEXT NOT NULL DEFAULT '매출', partner_id INTEGER, supply_amount "
+                  "INTEGER DEFAULT 0, tax_amount INTEGER DEFAULT 0, total_amount INTEGER DEFAULT 0, memo TEXT DEFAULT "
+                  "'', bill_type TEXT DEFAULT '영수', issue_type TEXT DEFAULT '미발행', tx_status TEXT DEFAULT '', "
+                  "approval_no TEXT DEFAULT '', created_at TEXT, updated_at TEXT)"_s,
+                  u"CREATE TABLE invoice_items (id INTEGER PRIMARY KEY AUTOINCREMENT, invoice_id INTEGER NOT NULL, "
+                  "item_name TEXT DEFAULT '', quantity INTEGER DEFAULT 1, unit_price INTEGER DEFAULT 0, supply_amount "
+                  "INTEGER DEFAULT 0, tax_amount INTEGER DEFAULT 0)"_s,
+                  u"INSERT INTO invoices (invoice_date, supply_amount) VALUES ('2020-01-02', 5000)"_s,
+                  u"PRAGMA user_version = 1"_s}));
+        m_now = at(u"2025-05-03 08:00:00"_s);
+        wait(BackupService::restore(old));
+        QCOMPARE(selectSql(u"PRAGMA user_version"_s).first().value(u"user_version"_s).toInt(), 9);
+        QCOMPARE(storedInvoices(u"매출"_s).size(), 1);
+        QCOMPARE(countRows(u"inventory_items"_s), 0);
+    }
+
     void refusesForeignFiles_data()
     {
         QTest::addColumn<QString>("fileName");
