@@ -4,11 +4,14 @@
 #include "core/errors.h"
 #include "db/db_helper.h"
 #include "panels/ai_chat_panel.h"
+#include "screens/backup_screen.h"
+#include "services/backup_service.h"
 #include "services/kakao_channel_service.h"
 #include "services/kakao_direct_service.h"
 #include "services/kakao_php_service.h"
 #include "services/kakao_play_mcp_service.h"
 #include "services/telegram_service.h"
+#include "widgets/snackbar.h"
 
 #include <QCoroFuture>
 #include <QHBoxLayout>
@@ -35,7 +38,7 @@ QString iconGlyph(const QString& icon)
         {u"savings"_s, u"◎"_s},       {u"warehouse"_s, u"⌂"_s},     {u"inventory_2"_s, u"▣"_s},
         {u"move_to_inbox"_s, u"⇩"_s}, {u"outbox"_s, u"⇧"_s},        {u"swap_horiz"_s, u"⇄"_s},
         {u"bar_chart"_s, u"▥"_s},     {u"business"_s, u"◫"_s},      {u"business_center"_s, u"◧"_s},
-        {u"psychology"_s, u"✦"_s},    {u"message"_s, u"✉"_s},
+        {u"psychology"_s, u"✦"_s},    {u"message"_s, u"✉"_s},       {u"backup"_s, u"⇅"_s},
     };
     return glyphs.value(icon);
 }
@@ -334,6 +337,23 @@ void HomeShell::renderScreen()
     m_screen->setParent(m_workArea);
     m_workLayout->addWidget(m_screen);
     m_screen->show();
+    // Queued: the screen finishes its own handler before it is replaced.
+    if (auto* backup = qobject_cast<BackupScreen*>(m_screen.data()))
+        connect(backup, &BackupScreen::databaseReplaced, this, &HomeShell::recreateScreen, Qt::QueuedConnection);
+}
+
+void HomeShell::recreateScreen()
+{
+    m_screenIdentity.clear();
+    renderScreen();
+}
+
+void HomeShell::bringToFront()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 void HomeShell::renderAiToggle()
@@ -356,6 +376,21 @@ void HomeShell::showEvent(QShowEvent* event)
         return;
     m_shownOnce = true;
     startServices();
+    backupIfDue();
+}
+
+QCoro::Task<> HomeShell::backupIfDue()
+{
+    QPointer<HomeShell> self(this);
+    // Runs on the database worker; the window stays usable meanwhile. A failure is shown once, here.
+    try {
+        co_await BackupService::backupIfDue();
+    } catch (const AppError& e) {
+        if (self)
+            Snackbar::showFailure(self, u"자동 백업을 하지 못했습니다. "_s + e.displayText());
+    }
+    if (self)
+        emit self->startupBackupDone();
 }
 
 void HomeShell::startServices()

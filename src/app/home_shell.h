@@ -54,9 +54,14 @@ public:
     int panelWidth() const;
     void setPanelWidth(int width);
 
+    // Shows the window restored from the task bar and in front, as a second start of the application asks.
+    void bringToFront();
+
 signals:
     // The messenger settings have been read once the window was first shown.
     void startupSettingsRead();
+    // The start-up backup check has finished: a backup written, none due, or its failure shown.
+    void startupBackupDone();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,6 +75,9 @@ private:
     void renderAiToggle();
     void startServices();
     QCoro::Task<> initPhpService();
+    QCoro::Task<> backupIfDue();
+    // Discards the shown screen and creates it anew, after the database file was replaced under it.
+    void recreateScreen();
     void sendKakaoNotices(const QString& text);
     AiPanelHooks aiPanelHooks();
 

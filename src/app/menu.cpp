@@ -25,7 +25,8 @@ const QList<NavItem>& items(int group)
         {{u"business"_s, u"거래처 관리"_s, u"고객"_s}},
         {{u"business_center"_s, u"회사정보"_s, u"기초설정"_s},
          {u"psychology"_s, u"AI 설정"_s, {}},
-         {u"message"_s, u"메신저 설정"_s, {}}},
+         {u"message"_s, u"메신저 설정"_s, {}},
+         {u"backup"_s, u"백업/복원"_s, {}}},
     };
     return table.at(clampGroup(group));
 }
@@ -61,16 +62,20 @@ int clampGroup(int topIdx)
 
 int clampItem(int topIdx, int sideIdx)
 {
-    const int last = int(items(topIdx).size()) - 1;
-    return std::clamp(sideIdx, 0, last);
+    // Entries beyond the names the assistant knows ("백업/복원") are reached only by their own index, so every
+    // other index clamps as it did before they were added.
+    if (sideIdx >= 0 && sideIdx < int(items(topIdx).size()))
+        return sideIdx;
+    return std::clamp(sideIdx, 0, int(screenNames(topIdx).size()) - 1);
 }
 
 QString currentScreenName(int topIdx, int sideIdx)
 {
     const int group = clampGroup(topIdx);
     const auto& names = screenNames(group);
-    const int item = std::clamp(sideIdx, 0, int(names.size()) - 1);
-    return groupNames().at(group) + u" > "_s + names.at(item);
+    const int item = clampItem(group, sideIdx);
+    const QString name = item < names.size() ? names.at(item) : items(group).at(item).label;
+    return groupNames().at(group) + u" > "_s + name;
 }
 
 } // namespace Menu

@@ -22,8 +22,9 @@ const QList<QString>& screenNames(int group);
 const QList<QString>& documentTypes();
 
 int clampGroup(int topIdx);
-// Item index clamped to the group's range.
+// Item index clamped to the group's range: any entry's own index, others clamped to the assistant's names.
 int clampItem(int topIdx, int sideIdx);
-// "계산서 > 발행" for group 0 item 0; indexes are clamped first.
+// "계산서 > 발행" for group 0 item 0; indexes are clamped first. An entry without an assistant's name reads as its
+// label.
 QString currentScreenName(int topIdx, int sideIdx);
 } // namespace Menu

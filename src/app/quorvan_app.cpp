@@ -1,6 +1,7 @@
 #include "app/quorvan_app.h"
 
 #include "app/home_shell.h"
+#include "app/single_instance.h"
 #include "core/errors.h"
 #include "db/db_helper.h"
 #include "widgets/theme.h"
@@ -9,6 +10,7 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -37,6 +39,20 @@ void QuorvanApp::applyLook(QApplication& app)
 
 int QuorvanApp::run()
 {
+    // Two copies on one database would poll the bots twice and interleave writes: a second start brings the first
+    // copy's window forward and ends.
+    std::unique_ptr<SingleInstance> instance;
+    try {
+        instance = std::make_unique<SingleInstance>(DbHelper::databasePath());
+    } catch (const AppError&) {
+        // No documents folder: the database cannot open either, and that failure is reported where it happens.
+    }
+    if (instance && instance->claim() == SingleInstance::Claim::Secondary) {
+        if (!instance->activatePrimary())
+            std::fprintf(stderr, "%s\n", qPrintable(u"Quorvan이 이미 실행 중입니다."_s));
+        return 0;
+    }
+
     // Prove the SQLite engine before showing anything.
     try {
         DbHelper::checkEngine().waitForFinished();
@@ -48,5 +64,7 @@ int QuorvanApp::run()
     HomeShell shell;
     shell.resize(1400, 860);
     shell.show();
+    if (instance)
+        connect(instance.get(), &SingleInstance::activationRequested, &shell, &HomeShell::bringToFront);
     return exec();
 }

@@ -2,6 +2,7 @@
 
 #include "app/menu.h"
 #include "screens/ai_settings_screen.h"
+#include "screens/backup_screen.h"
 #include "screens/company_screen.h"
 #include "screens/documents_screen.h"
 #include "screens/inbound_screen.h"
@@ -66,5 +67,7 @@ ScreenChoice chooseScreen(int topIdx, int sideIdx, const ScreenKeys& keys)
         return {position, [] { return new AiSettingsScreen; }};
     if (group == 4 && item == 2)
         return {position, [] { return new MessengerSettingsScreen; }};
+    if (group == 4 && item == 3)
+        return {position, [] { return new BackupScreen; }};
     return {position, [=] { return placeholder(group, item); }};
 }

@@ -208,6 +208,13 @@ QSqlDatabase DbConnection::db()
     return db;
 }
 
+void DbConnection::closeConnection()
+{
+    if (!onWorkerThread)
+        qFatal("DbConnection::closeConnection() called off the database worker thread");
+    discardConnection();
+}
+
 QSqlDatabase DbConnection::initDb()
 {
     const QString path = DbHelper::databasePath();

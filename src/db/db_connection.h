@@ -11,6 +11,9 @@ inline constexpr int schemaVersion = 9;
 QSqlDatabase db();
 // Opens the file, then creates or upgrades the schema under one exclusive lock.
 QSqlDatabase initDb();
+// Closes the shared connection from inside a worker task, so that the file can be replaced; the next db() opens it
+// again.
+void closeConnection();
 void onCreate(QSqlDatabase& db);
 void onUpgrade(QSqlDatabase& db, int oldVersion);
 void createNewTables(QSqlDatabase& db);

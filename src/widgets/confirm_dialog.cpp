@@ -35,7 +35,8 @@ private:
     bool m_given = false;
 };
 
-QDialog* makeConfirmDialog(QWidget* parent, const QString& title, const QString& text)
+QDialog* makeConfirmDialog(QWidget* parent, const QString& title, const QString& text, const QString& confirmText,
+                           const QString& confirmName)
 {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(u"confirmDialog"_s);
@@ -50,7 +51,7 @@ QDialog* makeConfirmDialog(QWidget* parent, const QString& title, const QString&
     layout->addSpacing(2);
 
     // Enter must not delete: neither button is a default button.
-    const auto buttons = DialogParts::addButtons(layout, dialog, u"삭제"_s, u"deleteButton"_s, u"danger"_s);
+    const auto buttons = DialogParts::addButtons(layout, dialog, confirmText, confirmName, u"danger"_s);
     QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(buttons.confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     buttons.cancel->setFocus();
@@ -60,8 +61,14 @@ QDialog* makeConfirmDialog(QWidget* parent, const QString& title, const QString&
 
 QCoro::Task<bool> confirmDelete(QWidget* parent, const QString& title, const QString& text)
 {
-    // title and text are used only before the first suspension, so references are safe here.
-    QPointer<QDialog> dialog = makeConfirmDialog(parent, title, text);
+    return confirmAction(parent, title, text, u"삭제"_s, u"deleteButton"_s);
+}
+
+QCoro::Task<bool> confirmAction(QWidget* parent, const QString& title, const QString& text, const QString& confirmText,
+                                const QString& confirmName)
+{
+    // The texts are used only before the first suspension, so references are safe here.
+    QPointer<QDialog> dialog = makeConfirmDialog(parent, title, text, confirmText, confirmName);
     auto* answer = new ConfirmAnswer;
     QObject::connect(dialog, &QDialog::finished, answer,
                      [answer](int result) { answer->give(result == QDialog::Accepted); });

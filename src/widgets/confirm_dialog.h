@@ -9,6 +9,9 @@
 // caller that touches widgets afterwards checks its QPointer first. Object names: "confirmDialog", "cancelButton",
 // "deleteButton".
 QCoro::Task<bool> confirmDelete(QWidget* parent, const QString& title, const QString& text);
+// The same question for another irreversible step: "취소" and confirmText (red, object name confirmName).
+QCoro::Task<bool> confirmAction(QWidget* parent, const QString& title, const QString& text, const QString& confirmText,
+                                const QString& confirmName);
 
 // A message with the single button "확인", shown window-modally with open() and deleted when closed. Object names:
 // "messageDialog", "messageTextLabel", "okButton".

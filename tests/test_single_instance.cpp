@@ -1,0 +1,115 @@
+#include "app/home_shell.h"
+#include "app/single_instance.h"
+#include "db/db_helper.h"
+#include "support/test_support.h"
+
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+constexpr int startTimeoutMs = 30000;
+
+// The application in a documents folder of its own, without a screen.
+void startApp(QProcess& process, const QString& documentsDir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QUORVAN_DOCUMENTS_DIR"_s, documentsDir);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QString::fromUtf8(QUORVAN_APP_PATH), {});
+}
+
+bool answers(const QString& serverName)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    const bool connected = socket.waitForConnected(200);
+    socket.abort();
+    return connected;
+}
+} // namespace
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+    TestSupport::FreshDocumentsDir m_documents;
+    QProcess m_app;
+
+private slots:
+    void initTestCase() { QVERIFY(m_documents.use()); }
+
+    void cleanup()
+    {
+        // No test leaves a copy of the application running.
+        if (m_app.state() != QProcess::NotRunning) {
+            m_app.kill();
+            m_app.waitForFinished(5000);
+        }
+    }
+
+    void secondStartRaisesTheFirstAndEnds()
+    {
+        SingleInstance first(DbHelper::databasePath());
+        QCOMPARE(first.claim(), SingleInstance::Claim::Primary);
+        HomeShell shell;
+        connect(&first, &SingleInstance::activationRequested, &shell, &HomeShell::bringToFront);
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+        shell.showMinimized();
+        QTRY_VERIFY(shell.windowState() & Qt::WindowMinimized);
+
+        startApp(m_app, qEnvironmentVariable("QUORVAN_DOCUMENTS_DIR"));
+        QVERIFY(m_app.waitForStarted(startTimeoutMs));
+        // Waited for with the event loop running, so that this copy can answer.
+        QTRY_VERIFY_WITH_TIMEOUT(m_app.state() == QProcess::NotRunning, startTimeoutMs);
+        QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_app.exitCode(), 0);
+        QTRY_COMPARE(asked.count(), 1);
+        QVERIFY(!(shell.windowState() & Qt::WindowMinimized));
+        QVERIFY(shell.isVisible());
+    }
+
+    void aLiveLockHoldsAndACrashedOneIsTakenOver()
+    {
+        QTemporaryDir other;
+        QVERIFY(other.isValid());
+        const QString database = other.filePath(u"Quorvan/invoices.db"_s);
+        startApp(m_app, other.path());
+        QVERIFY(m_app.waitForStarted(startTimeoutMs));
+        const QString server = SingleInstance(database).serverName();
+        QTRY_VERIFY_WITH_TIMEOUT(answers(server), startTimeoutMs);
+
+        {
+            SingleInstance second(database);
+            QCOMPARE(second.claim(), SingleInstance::Claim::Secondary);
+        }
+        QCOMPARE(m_app.state(), QProcess::Running);
+
+        // A crash: the lock file and the socket's name stay behind.
+        m_app.kill();
+        QVERIFY(m_app.waitForFinished(5000));
+        SingleInstance after(database);
+        QVERIFY(QFileInfo::exists(after.lockFilePath()));
+        QCOMPARE(after.claim(), SingleInstance::Claim::Primary);
+        QVERIFY(answers(server));
+        QSignalSpy asked(&after, &SingleInstance::activationRequested);
+        {
+            SingleInstance third(database);
+            QCOMPARE(third.claim(), SingleInstance::Claim::Secondary);
+        }
+        // Only the known request raises the window.
+        QLocalSocket stranger;
+        stranger.connectToServer(server);
+        QVERIFY(stranger.waitForConnected(2000));
+        stranger.write("delete everything\n");
+        stranger.flush();
+        QTRY_COMPARE(stranger.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(asked.count(), 0);
+    }
+};
+
+QTEST_MAIN(TestSingleInstance)
+#include "test_single_instance.moc"
