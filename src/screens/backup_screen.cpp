@@ -8,6 +8,7 @@
 #include "widgets/card.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/data_table.h"
+#include "widgets/flow_layout.h"
 #include "widgets/screen_header.h"
 #include "widgets/snackbar.h"
 
@@ -29,12 +30,21 @@ BackupScreen::BackupScreen(QWidget* parent) : QWidget(parent), m_model(new Backu
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new ScreenHeader(u"백업/복원"_s, u"데이터베이스를 백업하고 백업에서 복원합니다."_s, this);
-    // Plain buttons: the header's own ones carry a "+" that suits registering, not these.
-    const auto addButton = [header](const QString& text, const QString& kind, const QString& name) {
-        QPushButton* button = makeButton(text, kind, header);
+    layout->addWidget(new ScreenHeader(u"백업/복원"_s, u"데이터베이스를 백업하고 백업에서 복원합니다."_s, this));
+
+    auto* body = new QWidget(this);
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(24, 12, 24, 16);
+    bodyLayout->setSpacing(8);
+    // The four actions wrap onto a second line at narrow widths instead of squeezing their texts.
+    auto* actions = new QWidget(body);
+    auto* actionFlow = new FlowLayout(actions, 8);
+    actionFlow->setContentsMargins(0, 0, 0, 0);
+    const auto addButton = [actions, actionFlow](const QString& text, const QString& kind, const QString& name) {
+        QPushButton* button = makeButton(text, kind, actions);
         button->setObjectName(name);
-        header->addTrailingWidget(button);
+        button->setAutoDefault(true);
+        actionFlow->addWidget(button);
         return button;
     };
     auto* now = addButton(u"지금 백업"_s, u"filled"_s, u"backupNowButton"_s);
@@ -46,12 +56,7 @@ BackupScreen::BackupScreen(QWidget* parent) : QWidget(parent), m_model(new Backu
     connect(exportFile, &QPushButton::clicked, this, [this] { openExportDialog(); });
     connect(importFile, &QPushButton::clicked, this, [this] { openImportDialog(); });
     connect(restore, &QPushButton::clicked, this, [this] { restoreSelected(); });
-    layout->addWidget(header);
-
-    auto* body = new QWidget(this);
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(24, 12, 24, 16);
-    bodyLayout->setSpacing(8);
+    bodyLayout->addWidget(actions);
     m_folderLabel = new QLabel(body);
     m_folderLabel->setObjectName(u"backupFolderLabel"_s);
     m_folderLabel->setProperty("role", u"greyNote"_s);
