@@ -2,13 +2,13 @@
 // OAuth pieces against fake Kakao API, OAuth and AI servers on 127.0.0.1.
 #include "core/errors.h"
 #include "db/db_helper.h"
+#include "fakes/fake_browser.h"
 #include "fakes/fake_http_server.h"
 #include "services/ai_service.h"
 #include "services/kakao_direct_service.h"
 #include "support/test_support.h"
 
 #include <QCoroTask>
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,14 +57,6 @@ template <typename T> QString failure(QCoro::Task<T> task)
     return QCoro::waitFor(failureOf(std::move(task)));
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::AnyIPv4, 0))
-        return 0;
-    return probe.serverPort();
-}
-
 struct HttpAnswer {
     int status = 0;
     QByteArray body;
@@ -72,15 +64,6 @@ struct HttpAnswer {
     bool finished = false;
 };
 } // namespace
-
-// Takes the addresses that QDesktopServices would open.
-class BrowserStandIn : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 class TestKakaoDirectService : public QObject {
     Q_OBJECT
@@ -97,7 +80,7 @@ private slots:
         KakaoDirectService::timing().requestTimeout = 3s;
         AiService::timing().requestTimeout = 5s;
         KakaoDirectService::onDocCreated = [this] { ++m_docCreated; };
-        m_port = freePort();
+        m_port = Fakes::freePort();
         QVERIFY(m_port != 0);
     }
     void init()
@@ -228,7 +211,7 @@ void TestKakaoDirectService::startAndStop()
     // A changed port takes effect at the next start.
     MessengerSettings settings;
     settings.kakao_direct_bot_enabled = true;
-    const quint16 other = freePort();
+    const quint16 other = Fakes::freePort();
     settings.kakao_direct_port = other;
     saveSettings(settings);
     QCoro::waitFor(KakaoDirectService::start());
@@ -675,9 +658,7 @@ void TestKakaoDirectService::exchangeCodeFailures()
 
 void TestKakaoDirectService::openBrowser()
 {
-    BrowserStandIn browser;
-    QDesktopServices::setUrlHandler(u"http"_s, &browser, "open");
-    QDesktopServices::setUrlHandler(u"https"_s, &browser, "open");
+    Fakes::Browser browser;
     const QString address = KakaoDirectService::buildAuthUrl(u"k"_s).replace(u"http://"_s, u"https://"_s);
     QVERIFY(KakaoDirectService::openBrowser(address));
     QVERIFY(KakaoDirectService::openBrowser(u"http://localhost:18080/health"_s));
@@ -686,8 +667,6 @@ void TestKakaoDirectService::openBrowser()
         QVERIFY2(!KakaoDirectService::openBrowser(refused), qPrintable(refused));
     QCOMPARE(browser.opened.size(), 2);
     QCOMPARE(browser.opened.first().toString(QUrl::FullyEncoded), address);
-    QDesktopServices::unsetUrlHandler(u"http"_s);
-    QDesktopServices::unsetUrlHandler(u"https"_s);
 }
 
 QTEST_MAIN(TestKakaoDirectService)

@@ -2,6 +2,7 @@
 // 127.0.0.1: loading and saving, the Telegram look-up and test, the direct connection's token flows and chatbot
 // switch, the relay's tests, the busy flags and the status boxes.
 #include "db/db_helper.h"
+#include "fakes/fake_browser.h"
 #include "fakes/fake_http_server.h"
 #include "screens/messenger_settings_screen.h"
 #include "services/kakao_direct_service.h"
@@ -13,12 +14,10 @@
 #include "widgets/switch.h"
 
 #include <QCoroTask>
-#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,14 +27,6 @@ using Fakes::Answer;
 
 namespace {
 const QString botToken = u"123:SECRET-bot"_s;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::AnyIPv4, 0))
-        return 0;
-    return probe.serverPort();
-}
 
 QByteArray updatesOf(const QByteArray& results)
 {
@@ -48,6 +39,30 @@ QVariantMap stored()
     return rows.size() == 1 ? rows.first() : QVariantMap();
 }
 
+enum RelayAction { Connection, Exchange, SendToSelf, SendToUser, Login };
+
+// Runs one of the relay section's actions and gives the status it shows.
+QString runRelayAction(MessengerSettingsScreen* screen, int action)
+{
+    switch (action) {
+    case Connection:
+        QCoro::waitFor(screen->testPhpConnection());
+        return screen->phpServerStatus();
+    case Exchange:
+        QCoro::waitFor(screen->exchangePhpCode());
+        return screen->phpTokenStatus();
+    case SendToSelf:
+        QCoro::waitFor(screen->sendPhpToSelf());
+        return screen->phpSendStatus();
+    case SendToUser:
+        QCoro::waitFor(screen->sendPhpToUser());
+        return screen->phpSendStatus();
+    default:
+        screen->openPhpLogin();
+        return screen->phpTokenStatus();
+    }
+}
+
 template <typename T> T* child(QObject* parent, const QString& name)
 {
     T* found = parent->findChild<T*>(name);
@@ -56,15 +71,6 @@ template <typename T> T* child(QObject* parent, const QString& name)
     return found;
 }
 } // namespace
-
-// Takes the addresses that QDesktopServices would open.
-class BrowserStandIn : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 class TestMessengerSettingsScreen : public QObject {
     Q_OBJECT
@@ -82,8 +88,6 @@ private slots:
         TelegramService::timing().lookupTimeout = 400ms;
         TelegramService::timing().testTimeout = 400ms;
         KakaoPhpService::timing().pollInterval = 60s;
-        QDesktopServices::setUrlHandler(u"http"_s, &m_browser, "open");
-        QDesktopServices::setUrlHandler(u"https"_s, &m_browser, "open");
     }
 
     void init()
@@ -111,8 +115,6 @@ private slots:
 
     void cleanupTestCase()
     {
-        QDesktopServices::unsetUrlHandler(u"http"_s);
-        QDesktopServices::unsetUrlHandler(u"https"_s);
         // The product keeps the specified waits.
         QCOMPARE(TelegramService::Timing{}.lookupTimeout, 10s);
         QCOMPARE(TelegramService::Timing{}.testTimeout, 15s);
@@ -309,11 +311,12 @@ private slots:
             << Answer{200, updatesOf(nameless + "," + noId)} << found(u"777"_s, u"777"_s) << u"777"_s;
         QTest::newRow("channel post only") << Answer{200, updatesOf(channelPost)} << noChat << QString();
         QTest::newRow("channel chat only") << Answer{200, updatesOf(channelChat)} << noChat << QString();
-        QTest::newRow("no updates") << Answer{200, updatesOf("")}
-                                    << u"⚠️ 업데이트가 없습니다.\n\n① Telegram에서 생성한 봇(@봇이름)을 검색\n② "
-                                       u"봇과의 채팅창에서 /start "
-                                       u"전송\n③ 이 버튼을 다시 클릭"_s
-                                    << QString();
+        QTest::newRow("no updates")
+            << Answer{200, updatesOf("")}
+            << u"⚠️ 업데이트가 없습니다.\n\n① Telegram에서 생성한 봇(@봇이름)을 검색\n② "
+               u"봇과의 채팅창에서 /start "
+               u"전송\n③ 이 버튼을 다시 클릭"_s
+            << QString();
         QTest::newRow("refused") << Answer{401, R"({"ok":false,"error_code":401,"description":"Unauthorized"})"}
                                  << u"❌ 오류: Unauthorized"_s << QString();
         QTest::newRow("not JSON") << Answer{502, "<html>Bad Gateway</html>"}
@@ -675,7 +678,7 @@ private slots:
 
     void chatbotSwitchStartsTheServerOnTheStoredPort()
     {
-        const quint16 port = freePort();
+        const quint16 port = Fakes::freePort();
         QVERIFY(port != 0);
         MessengerSettings settings;
         settings.kakao_direct_access_token = u"AT"_s;
@@ -721,38 +724,40 @@ private slots:
 
         const QByteArray info = "/api.php?action=token_info";
         QTest::newRow("connection with token")
-            << 0 << Answer{200, R"({"ok":true,"has_token":true,"token_preview":"abc…","expires_at":"2026-12-31"})"}
+            << int(Connection)
+            << Answer{200, R"({"ok":true,"has_token":true,"token_preview":"abc…","expires_at":"2026-12-31"})"}
             << u"✅ 연결 성공!\n토큰: abc…  만료: 2026-12-31"_s << info;
         QTest::newRow("connection with token, no details")
-            << 0 << Answer{200, R"({"has_token":true})"} << u"✅ 연결 성공!\n토큰:   만료: "_s << info;
-        QTest::newRow("connection without token")
-            << 0 << Answer{200, R"({"ok":true,"has_token":false})"} << u"✅ 서버 연결 성공 (토큰 미발급)"_s << info;
+            << int(Connection) << Answer{200, R"({"has_token":true})"} << u"✅ 연결 성공!\n토큰:   만료: "_s << info;
+        QTest::newRow("connection without token") << int(Connection) << Answer{200, R"({"ok":true,"has_token":false})"}
+                                                  << u"✅ 서버 연결 성공 (토큰 미발급)"_s << info;
         QTest::newRow("connection unauthorized")
-            << 0 << Answer{401, R"({"ok":false,"error":"Unauthorized"})"}
+            << int(Connection) << Answer{401, R"({"ok":false,"error":"Unauthorized"})"}
             << u"❌ 연결 실패: Exception: Unauthorized\n\n💡 config.php 의 API_KEY 값과 위에 입력한 API 키가 "
                u"일치하는지 확인하세요."_s
             << info;
         QTest::newRow("connection, other failure")
-            << 0 << Answer{500, R"({"ok":false,"error":"DB 오류"})"} << u"❌ 연결 실패: Exception: DB 오류"_s << info;
-        QTest::newRow("exchange") << 1 << Answer{200, R"({"ok":true})"}
+            << int(Connection) << Answer{500, R"({"ok":false,"error":"DB 오류"})"}
+            << u"❌ 연결 실패: Exception: DB 오류"_s << info;
+        QTest::newRow("exchange") << int(Exchange) << Answer{200, R"({"ok":true})"}
                                   << u"✅ 토큰 발급 완료! PHP 서버 DB에 저장되었습니다."_s
                                   << QByteArray("/api.php?action=exchange");
         QTest::newRow("exchange unauthorized")
-            << 1 << Answer{401, R"({"ok":false,"error":"Unauthorized"})"}
+            << int(Exchange) << Answer{401, R"({"ok":false,"error":"Unauthorized"})"}
             << u"❌ 토큰 교환 실패: Exception: Unauthorized\n\n💡 config.php 의 API_KEY 값과 \"서버 연결 설정\"의 API "
                u"키가 일치하는지 확인하세요."_s
             << QByteArray("/api.php?action=exchange");
-        QTest::newRow("send to self") << 2 << Answer{200, R"({"ok":true})"}
+        QTest::newRow("send to self") << int(SendToSelf) << Answer{200, R"({"ok":true})"}
                                       << u"✅ 전송 완료! 카카오톡 나와의 채팅방을 확인하세요."_s
                                       << QByteArray("/api.php?action=send_self");
         QTest::newRow("send to self refused")
-            << 2 << Answer{200, R"({"ok":false,"error":"토큰 없음"})"}
+            << int(SendToSelf) << Answer{200, R"({"ok":false,"error":"토큰 없음"})"}
             << u"❌ 전송 실패: Exception: 토큰 없음\n\nPHP 서버에 토큰이 발급되었는지 확인하세요."_s
             << QByteArray("/api.php?action=send_self");
-        QTest::newRow("send to user") << 3 << Answer{200, R"({"ok":true})"} << u"✅ 1:1 전송 완료!"_s
+        QTest::newRow("send to user") << int(SendToUser) << Answer{200, R"({"ok":true})"} << u"✅ 1:1 전송 완료!"_s
                                       << QByteArray("/api.php?action=send_user");
         QTest::newRow("send to user refused")
-            << 3 << Answer{200, R"({"ok":false})"} << u"❌ 전송 실패: Exception: 전송 실패"_s
+            << int(SendToUser) << Answer{200, R"({"ok":false})"} << u"❌ 전송 실패: Exception: 전송 실패"_s
             << QByteArray("/api.php?action=send_user");
     }
 
@@ -770,28 +775,13 @@ private slots:
         typeInto(child<QLineEdit>(screen, u"phpReceiverLineEdit"_s), u" uuid-1 "_s);
         m_relay.script({answer});
 
-        QString shown;
-        switch (action) {
-        case 0:
-            QCoro::waitFor(screen->testPhpConnection());
-            shown = screen->phpServerStatus();
-            break;
-        case 1:
-            QCoro::waitFor(screen->exchangePhpCode());
-            shown = screen->phpTokenStatus();
+        const QString shown = runRelayAction(screen, action);
+        if (action == Exchange) {
             QCOMPARE(child<QLineEdit>(screen, u"phpCodeLineEdit"_s)->text().isEmpty(), status.startsWith(u"✅"_s));
             QCOMPARE(m_relay.requests.first().body, QByteArray(R"({"code":"c0de"})"));
-            break;
-        case 2:
-            QCoro::waitFor(screen->sendPhpToSelf());
-            shown = screen->phpSendStatus();
-            break;
-        default:
-            QCoro::waitFor(screen->sendPhpToUser());
-            shown = screen->phpSendStatus();
-            QVERIFY(m_relay.requests.first().body.contains(R"("receiver_uuid":"uuid-1")"));
-            break;
         }
+        if (action == SendToUser)
+            QVERIFY(m_relay.requests.first().body.contains(R"("receiver_uuid":"uuid-1")"));
         QCOMPARE(shown, status);
         QVERIFY(!shown.contains(u"relay-key"_s));
         QCOMPARE(m_relay.requests.size(), 1);
@@ -807,20 +797,24 @@ private slots:
     {
         QTest::addColumn<int>("action");
         QTest::addColumn<bool>("withServer");
+        QTest::addColumn<bool>("withCode");
         QTest::addColumn<QString>("status");
-        QTest::newRow("connection") << 0 << false << u"❌ 서버 URL과 API 키를 입력하세요."_s;
-        QTest::newRow("exchange without code") << 1 << true << u"❌ 인가 코드를 입력하세요."_s;
+        QTest::newRow("connection") << int(Connection) << false << false << u"❌ 서버 URL과 API 키를 입력하세요."_s;
+        QTest::newRow("exchange without code") << int(Exchange) << true << false << u"❌ 인가 코드를 입력하세요."_s;
         QTest::newRow("exchange without server")
-            << 2 << false << u"❌ 위 \"서버 연결 설정\"에서 서버 URL과 API 키를 먼저 저장하세요."_s;
-        QTest::newRow("send to self") << 3 << false << u"❌ 서버 URL과 API 키를 먼저 저장하세요."_s;
-        QTest::newRow("send to user without receiver") << 4 << true << u"❌ 수신자 UUID·서버 URL·API 키를 입력하세요."_s;
-        QTest::newRow("login without keys") << 5 << true << u"❌ REST API 키를 위에 입력하세요."_s;
+            << int(Exchange) << false << true << u"❌ 위 \"서버 연결 설정\"에서 서버 URL과 API 키를 먼저 저장하세요."_s;
+        QTest::newRow("send to self") << int(SendToSelf) << false << false
+                                      << u"❌ 서버 URL과 API 키를 먼저 저장하세요."_s;
+        QTest::newRow("send to user without receiver")
+            << int(SendToUser) << true << false << u"❌ 수신자 UUID·서버 URL·API 키를 입력하세요."_s;
+        QTest::newRow("login without keys") << int(Login) << true << false << u"❌ REST API 키를 위에 입력하세요."_s;
     }
 
     void relayTestsNeedTheirFields()
     {
         QFETCH(int, action);
         QFETCH(bool, withServer);
+        QFETCH(bool, withCode);
         QFETCH(QString, status);
         auto* screen = open();
         QVERIFY(screen);
@@ -830,32 +824,9 @@ private slots:
         } else {
             typeInto(child<QLineEdit>(screen, u"phpApiKeyLineEdit"_s), u"k"_s);
         }
-        if (action == 2)
+        if (withCode)
             typeInto(child<QLineEdit>(screen, u"phpCodeLineEdit"_s), u"c"_s);
-        QString shown;
-        switch (action) {
-        case 0:
-            QCoro::waitFor(screen->testPhpConnection());
-            shown = screen->phpServerStatus();
-            break;
-        case 1:
-        case 2:
-            QCoro::waitFor(screen->exchangePhpCode());
-            shown = screen->phpTokenStatus();
-            break;
-        case 3:
-            QCoro::waitFor(screen->sendPhpToSelf());
-            shown = screen->phpSendStatus();
-            break;
-        case 4:
-            QCoro::waitFor(screen->sendPhpToUser());
-            shown = screen->phpSendStatus();
-            break;
-        default:
-            screen->openPhpLogin();
-            shown = screen->phpTokenStatus();
-            break;
-        }
+        const QString shown = runRelayAction(screen, action);
         QCOMPARE(shown, status);
         QVERIFY(m_relay.requests.isEmpty());
         QVERIFY(m_browser.opened.isEmpty());
@@ -950,7 +921,7 @@ private:
     Fakes::ScriptedHttpServer m_telegram;
     Fakes::ScriptedHttpServer m_kakao;
     Fakes::ScriptedHttpServer m_relay;
-    BrowserStandIn m_browser;
+    Fakes::Browser m_browser;
     QWidget* m_window = nullptr;
 };
 
