@@ -12,7 +12,6 @@
 #include "screens/messenger_settings_screen.h"
 #include "screens/outbound_screen.h"
 #include "screens/partners_screen.h"
-#include "screens/placeholder_screen.h"
 #include "screens/purchases_screen.h"
 #include "screens/sales_screen.h"
 #include "screens/summary_screen.h"
@@ -20,14 +19,6 @@
 #include "screens/warehouse_transfer_screen.h"
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-QWidget* placeholder(int group, int item)
-{
-    const QString label = Menu::items(group).at(item).label;
-    return new PlaceholderScreen(label, Menu::groupNames().at(group) + u" > "_s + label);
-}
-} // namespace
 
 ScreenChoice chooseScreen(int topIdx, int sideIdx, const ScreenKeys& keys)
 {
@@ -67,7 +58,6 @@ ScreenChoice chooseScreen(int topIdx, int sideIdx, const ScreenKeys& keys)
         return {position, [] { return new AiSettingsScreen; }};
     if (group == 4 && item == 2)
         return {position, [] { return new MessengerSettingsScreen; }};
-    if (group == 4 && item == 3)
-        return {position, [] { return new BackupScreen; }};
-    return {position, [=] { return placeholder(group, item); }};
+    // Every position of the menu has its screen; the clamps above leave only the last one here.
+    return {position, [] { return new BackupScreen; }};
 }
