@@ -522,11 +522,19 @@ int main(int argc, char** argv)
     print(u""_s);
     print(u"== The application beside a bare Qt program (median of 5 unless noted) =="_s);
     print(u"figure"_s.leftJustified(44) + u"      ours      bare unit   ratio"_s);
-    benchList();
-    benchPdf();
-    benchColdStart(env);
-    benchSkillServer(env);
-    benchMemory(env);
+    // QUORVAN_BENCH_ONLY=list,pdf,start,skill,memory runs only those parts; all of them when unset.
+    const QStringList only = qEnvironmentVariable("QUORVAN_BENCH_ONLY").split(u',', Qt::SkipEmptyParts);
+    const auto wanted = [&only](const QString& part) { return only.isEmpty() || only.contains(part); };
+    if (wanted(u"list"_s))
+        benchList();
+    if (wanted(u"pdf"_s))
+        benchPdf();
+    if (wanted(u"start"_s))
+        benchColdStart(env);
+    if (wanted(u"skill"_s))
+        benchSkillServer(env);
+    if (wanted(u"memory"_s))
+        benchMemory(env);
     print(tenYears.isEmpty() ? u"(child processes opened an empty database)"_s
                              : u"(child processes opened a copy of %1)"_s.arg(tenYears));
     return 0;

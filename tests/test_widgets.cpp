@@ -217,6 +217,7 @@ private slots:
     void dataTableActionClick();
     void dataTableKeys();
     void dataTableColumnWidths();
+    void dataTableWidensForRowsScrolledIntoView();
     void placeholderSpansTheRow();
     void themeBadges_data();
     void themeBadges();
@@ -434,6 +435,31 @@ void TestWidgets::dataTableColumnWidths()
         sum += table->columnWidth(c);
     QCOMPARE(sum, table->viewport()->width());
     QVERIFY(!table->isElided(0, RowsModel::Name));
+}
+
+void TestWidgets::dataTableWidensForRowsScrolledIntoView()
+{
+    // Far more rows than are measured up front; one row deep in the list holds the widest amount.
+    QList<RowsModel::Row> rows(5000, RowsModel::Row{u"가나"_s, 5, {}});
+    constexpr int wide = 3001;
+    rows[wide].amount = 123456789012345;
+    RowsModel model;
+    model.setRows(rows);
+    DataTable table;
+    table.setModel(&model);
+    table.resize(700, 300);
+    showActive(table);
+
+    table.scrollTo(model.index(wide, RowsModel::Amount));
+    QVERIFY(table.viewport()->rect().intersects(table.visualRect(model.index(wide, RowsModel::Amount))));
+    QVERIFY(!table.isElided(wide, RowsModel::Amount));
+    QVERIFY(table.columnWidth(RowsModel::Amount) >= table.minimumColumnWidth(RowsModel::Amount));
+
+    // New rows are measured anew: the wide amount gone, the column no longer needs its width.
+    const int before = table.minimumColumnWidth(RowsModel::Amount);
+    rows[wide].amount = 5;
+    model.setRows(rows);
+    QVERIFY(table.minimumColumnWidth(RowsModel::Amount) < before);
 }
 
 void TestWidgets::placeholderSpansTheRow()

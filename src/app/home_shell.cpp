@@ -19,11 +19,15 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+// How long after showing the start-up work waits for a first frame that does not come.
+constexpr int firstFrameGraceMs = 1000;
+
 void repolish(QWidget* w)
 {
     w->style()->unpolish(w);
@@ -91,7 +95,7 @@ HomeShell::HomeShell(QWidget* parent) : QWidget(parent)
 
 HomeShell::~HomeShell()
 {
-    if (!m_shownOnce)
+    if (!m_servicesStarted)
         return;
     TelegramService::stop();
     KakaoChannelService::stop();
@@ -375,6 +379,24 @@ void HomeShell::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    wireServices();
+    // A window that is never painted (started minimised) starts them anyway.
+    QTimer::singleShot(firstFrameGraceMs, this, &HomeShell::startAfterFirstFrame);
+}
+
+void HomeShell::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (m_shownOnce && !m_servicesStarted)
+        QTimer::singleShot(0, this, &HomeShell::startAfterFirstFrame);
+}
+
+void HomeShell::startAfterFirstFrame()
+{
+    // The first frame does not wait for the bots' settings reads or the backup's copy of the file.
+    if (m_servicesStarted)
+        return;
+    m_servicesStarted = true;
     startServices();
     backupIfDue();
 }
@@ -393,7 +415,7 @@ QCoro::Task<> HomeShell::backupIfDue()
         emit self->startupBackupDone();
 }
 
-void HomeShell::startServices()
+void HomeShell::wireServices()
 {
     // The bots' callbacks only renew the lists; a callback after the window is gone does nothing.
     QPointer<HomeShell> self(this);
@@ -407,12 +429,16 @@ void HomeShell::startServices()
     };
     TelegramService::onDocCreated = docCreated;
     TelegramService::onInvoiceRegistered = invoiceRegistered;
-    TelegramService::start();
     KakaoChannelService::onDocCreated = docCreated;
     KakaoChannelService::onInvoiceRegistered = invoiceRegistered;
-    KakaoChannelService::start();
     KakaoDirectService::onDocCreated = docCreated;
     KakaoDirectService::onInvoiceRegistered = invoiceRegistered;
+}
+
+void HomeShell::startServices()
+{
+    TelegramService::start();
+    KakaoChannelService::start();
     KakaoDirectService::start();
     initPhpService();
 }

@@ -65,6 +65,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QFrame* buildTopBar();
@@ -73,7 +74,10 @@ private:
     void renderSidebar();
     void renderScreen();
     void renderAiToggle();
+    void wireServices();
     void startServices();
+    // The bots and the start-up backup, once: after the first frame, or a moment after showing if none is painted.
+    void startAfterFirstFrame();
     QCoro::Task<> initPhpService();
     QCoro::Task<> backupIfDue();
     // Discards the shown screen and creates it anew, after the database file was replaced under it.
@@ -86,6 +90,7 @@ private:
     bool m_aiOpen = false;
     ScreenKeys m_keys;
     bool m_shownOnce = false;
+    bool m_servicesStarted = false;
 
     QList<QPushButton*> m_groupButtons;
     QPushButton* m_aiToggle = nullptr;

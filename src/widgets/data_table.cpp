@@ -28,8 +28,9 @@ constexpr int cellMargin = 8;
 constexpr int styleTextMargin = 3;
 // Widest an elidable column asks for before the spare width is shared out.
 constexpr int elidableMinimumCap = 180;
-// Rows measured for the column widths, as QHeaderView::ResizeToContents does by default.
-constexpr int measuredRows = 1000;
+// Rows measured for the column widths when the rows change, besides the rows in view: a sample spread over all of
+// them, so that scrolling seldom widens a column. Rows measured later as they come into view can only widen one.
+constexpr int sampledRows = 16;
 
 QList<CellAction> actionsOf(const QModelIndex& index)
 {
@@ -386,7 +387,9 @@ void DataTable::setModel(QAbstractItemModel* model)
     QTableView::setModel(model);
     if (!m_model)
         return;
+    forgetMeasurements();
     const auto refresh = [this] {
+        forgetMeasurements();
         updateSpans();
         applyColumnWidths();
     };
@@ -437,15 +440,71 @@ int DataTable::minimumColumnWidth(int column) const
     int width = horizontalHeader()->sectionSizeHint(column);
     if (m_model->isPlaceholderShown())
         return width;
+    ensureMeasured();
     const bool elides = m_model->headerData(column, Qt::Horizontal, DataTableModel::ColumnElidesRole).toBool();
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    int content = 0;
-    const int rows = std::min(m_model->rowCount(), measuredRows);
-    for (int row = 0; row < rows; ++row)
-        content = std::max(content, m_delegate->sizeHint(option, m_model->index(row, column)).width());
+    const int content = m_contentWidths.value(column);
     // Dates, amounts, badges and buttons are shown whole; long names may be cut (and show as tooltip).
     return std::max(width, elides ? std::min(content, elidableMinimumCap) : content);
+}
+
+void DataTable::forgetMeasurements()
+{
+    m_contentWidths.clear();
+    m_measuredRows.clear();
+}
+
+void DataTable::ensureMeasured() const
+{
+    if (!m_contentWidths.isEmpty() || !m_model)
+        return;
+    const int rows = m_model->rowCount();
+    m_contentWidths.fill(0, m_model->columnCount());
+    m_measuredRows.resize(rows);
+    m_measuredRows.fill(false);
+    for (int i = 0; i < sampledRows && rows > 0; ++i)
+        measureRows(int(qint64(rows) * i / sampledRows), int(qint64(rows) * i / sampledRows));
+    measureRows(rows - 1, rows - 1);
+    // The rows in view; before the first layout, as many from the top as the viewport holds.
+    const int top = std::max(0, rowAt(0));
+    const int bottom = rowAt(viewport()->height() - 1);
+    measureRows(top, bottom >= 0 ? bottom : top + viewport()->height() / verticalHeader()->defaultSectionSize());
+}
+
+// Whether a column's content grew.
+bool DataTable::measureRows(int first, int last) const
+{
+    if (m_model->isPlaceholderShown())
+        return false;
+    last = std::min<int>(last, int(m_measuredRows.size()) - 1);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    bool grew = false;
+    for (int row = std::max(first, 0); row <= last; ++row) {
+        if (m_measuredRows.testBit(row))
+            continue;
+        m_measuredRows.setBit(row);
+        for (int c = 0; c < m_contentWidths.size(); ++c) {
+            const int w = m_delegate->sizeHint(option, m_model->index(row, c)).width();
+            if (w > m_contentWidths.at(c)) {
+                m_contentWidths[c] = w;
+                grew = true;
+            }
+        }
+    }
+    return grew;
+}
+
+void DataTable::measureVisibleRows()
+{
+    if (!m_model || m_contentWidths.isEmpty())
+        return;
+    const int top = rowAt(0);
+    if (top < 0)
+        return;
+    const int bottom = rowAt(viewport()->height() - 1);
+    // A row scrolled into view never shows a column that does not elide cut short.
+    if (measureRows(top, bottom >= 0 ? bottom : m_model->rowCount() - 1))
+        applyColumnWidths();
 }
 
 void DataTable::applyColumnWidths()
@@ -488,7 +547,24 @@ void DataTable::applyColumnWidths()
 void DataTable::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
+    measureVisibleRows();
     applyColumnWidths();
+}
+
+void DataTable::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0)
+        measureVisibleRows();
+}
+
+void DataTable::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        forgetMeasurements();
+        applyColumnWidths();
+    }
 }
 
 QList<CellAction> DataTable::rowActions(int row) const

@@ -21,6 +21,7 @@
 //   editorEvent and nowhere else.
 
 #include <QAbstractTableModel>
+#include <QBitArray>
 #include <QColor>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -125,7 +126,8 @@ public:
     QPoint actionCenter(int row, int column, int action) const;
     // Whether the text of a cell is cut short at the current widths.
     bool isElided(int row, int column) const;
-    // Width that every column needs: heading and content, never cut for columns that do not elide.
+    // Width that every column needs: heading and content, never cut for columns that do not elide. The content is
+    // that of the rows measured so far: the first ones, a spread sample, and every row that has been in view.
     int minimumColumnWidth(int column) const;
 
 signals:
@@ -137,9 +139,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void applyColumnWidths();
+    // Content widths are measured once per change of the rows, not on every layout.
+    void forgetMeasurements();
+    void ensureMeasured() const;
+    bool measureRows(int first, int last) const;
+    void measureVisibleRows();
     void updateSpans();
     QStyleOptionViewItem optionFor(const QModelIndex& index) const;
     void runFirst(int row, bool destructive);
@@ -147,4 +156,7 @@ private:
     DataTableModel* m_model = nullptr;
     DataTableDelegate* m_delegate;
     int m_rowBeforeReset = -1;
+    // Widest content of each column over the measured rows; empty when the rows changed since.
+    mutable QList<int> m_contentWidths;
+    mutable QBitArray m_measuredRows;
 };
