@@ -53,15 +53,14 @@ int QuorvanApp::run()
         return 0;
     }
 
-    // Prove the SQLite engine before showing anything; the worker loads it while the fonts load here.
-    QFuture<void> engine = DbHelper::checkEngine();
-    applyLook(*this);
+    // Prove the SQLite engine before showing anything.
     try {
-        engine.waitForFinished();
+        DbHelper::checkEngine().waitForFinished();
     } catch (const AppError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
     }
+    applyLook(*this);
     HomeShell shell;
     shell.resize(1400, 860);
     shell.show();
