@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -891,6 +892,25 @@ private slots:
         QVERIFY(QCoro::waitFor(screen->save()));
         QVERIFY(!KakaoPhpService::instance().isPolling());
         QCOMPARE(child<StateLine>(screen, u"phpPollingStateLine"_s)->text(), u"폴링 중지"_s);
+    }
+
+    void tabsAndSwitchesWorkFromTheKeyboard()
+    {
+        auto* screen = open();
+        QVERIFY(screen);
+        m_window->activateWindow();
+        auto* tabs = child<QTabBar>(screen, u"messengerTabBar"_s);
+        QVERIFY(tabs->focusPolicy() & Qt::TabFocus);
+        tabs->setFocus();
+        QTest::keyClick(tabs, Qt::Key_Right);
+        QCOMPARE(screen->currentTab(), MessengerSettingsScreen::Tab::KakaoTalk);
+        auto* relay = child<Switch>(screen, u"phpEnabledSwitch"_s);
+        QVERIFY(relay->focusPolicy() & Qt::TabFocus);
+        relay->setFocus();
+        QTest::keyClick(relay, Qt::Key_Space);
+        QVERIFY(relay->isChecked());
+        QTest::keyClick(tabs, Qt::Key_Left);
+        QCOMPARE(screen->currentTab(), MessengerSettingsScreen::Tab::Telegram);
     }
 
     void closingMidTestDropsTheResult()
