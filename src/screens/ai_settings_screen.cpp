@@ -345,22 +345,8 @@ QWidget* AiSettingsScreen::buildGuide(const QString& provider, QWidget* parent)
     column->addWidget(iconLine(u"ℹ️"_s, roleLabel(g.summary, u"guideSummary"_s, panel), panel));
     column->addWidget(divider(panel));
     column->addWidget(iconLine(u"🔑"_s, roleLabel(u"API Key 발급 방법"_s, u"guideHeading"_s, panel), panel));
-    for (int i = 0; i < g.steps.size(); ++i) {
-        auto* step = new QWidget(panel);
-        auto* row = new QHBoxLayout(step);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
-        auto* number = roleLabel(QString::number(i + 1), u"stepNumber"_s, step);
-        number->setFixedSize(20, 20);
-        number->setAlignment(Qt::AlignCenter);
-        row->addWidget(number, 0, Qt::AlignTop);
-        auto* text = roleLabel(g.steps.at(i), u"stepText"_s, step);
-        text->setObjectName(u"stepLabel"_s);
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        row->addWidget(text, 1);
-        column->addWidget(step);
-    }
+    for (int i = 0; i < g.steps.size(); ++i)
+        column->addWidget(numberedStep(i + 1, g.steps.at(i), QString(), panel));
     if (!g.keyPage.isEmpty()) {
         auto* box = keyButton(QString(), panel);
         box->setObjectName(u"keyPageButton"_s);

@@ -8,6 +8,7 @@
 #include "services/kakao_php_service.h"
 #include "services/telegram_service.h"
 #include "widgets/card.h"
+#include "widgets/dialog_parts.h"
 #include "widgets/screen_header.h"
 #include "widgets/settings_parts.h"
 #include "widgets/snackbar.h"
@@ -62,21 +63,6 @@ QString phpLoginOpened()
 QString unauthorizedHint(const QString& text, const QString& hint)
 {
     return text.contains(u"Unauthorized"_s) ? hint : QString();
-}
-
-// A caption over a field, the two as one cell.
-QWidget* fieldCell(const QString& caption, QLineEdit* field, QWidget* parent)
-{
-    auto* cell = new QWidget(parent);
-    auto* layout = new QVBoxLayout(cell);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto* label = roleLabel(caption, u"fieldLabel"_s, cell);
-    label->setBuddy(field);
-    layout->addWidget(label);
-    field->setParent(cell);
-    layout->addWidget(field);
-    return cell;
 }
 
 // A label and its switch on one line, the switch at the right end.
@@ -209,7 +195,7 @@ QLineEdit* MessengerSettingsScreen::addField(QWidget* card, const QString& capti
     field->setAccessibleName(caption);
     if (masked)
         field->setEchoMode(QLineEdit::Password);
-    static_cast<Card*>(card)->addWidget(fieldCell(caption, field, card));
+    static_cast<Card*>(card)->addWidget(DialogParts::labelled(caption, field, card));
     return field;
 }
 
@@ -332,7 +318,7 @@ QWidget* MessengerSettingsScreen::buildDirectSection(QWidget* parent)
     m_directCode->setObjectName(u"directCodeLineEdit"_s);
     m_directCode->setPlaceholderText(u"예) aBcD1234eFgH5678…"_s);
     m_directCode->setAccessibleName(u"② 인가 코드 입력 (code=... 뒤의 값)"_s);
-    codeRow->addWidget(fieldCell(u"② 인가 코드 입력 (code=... 뒤의 값)"_s, m_directCode, codeLine), 1);
+    codeRow->addWidget(DialogParts::labelled(u"② 인가 코드 입력 (code=... 뒤의 값)"_s, m_directCode, codeLine), 1);
     m_directExchangeButton = busyButton(u"③ 토큰 발급"_s, u"filled"_s, u"directExchangeButton"_s, QString(), codeLine);
     m_directExchangeButton->setMinimumWidth(110);
     connect(m_directExchangeButton, &QPushButton::clicked, this, [this] { exchangeDirectCode(); });
@@ -458,7 +444,7 @@ QWidget* MessengerSettingsScreen::buildPhpSection(QWidget* parent)
     m_phpCode->setObjectName(u"phpCodeLineEdit"_s);
     m_phpCode->setPlaceholderText(u"예) aBcD1234eFgH5678…"_s);
     m_phpCode->setAccessibleName(u"② 인가 코드 (code= 뒤의 값)"_s);
-    codeRow->addWidget(fieldCell(u"② 인가 코드 (code= 뒤의 값)"_s, m_phpCode, codeLine), 1);
+    codeRow->addWidget(DialogParts::labelled(u"② 인가 코드 (code= 뒤의 값)"_s, m_phpCode, codeLine), 1);
     m_phpExchangeButton = busyButton(u"③ 토큰 발급"_s, u"filled"_s, u"phpExchangeButton"_s, QString(), codeLine);
     m_phpExchangeButton->setMinimumWidth(110);
     connect(m_phpExchangeButton, &QPushButton::clicked, this, [this] { exchangePhpCode(); });
@@ -698,7 +684,8 @@ QCoro::Task<> MessengerSettingsScreen::fetchChatId()
             status = u"❌ 오류: "_s + lookup.description;
             break;
         case Outcome::NoUpdates:
-            status = u"⚠️ 업데이트가 없습니다.\n\n① Telegram에서 생성한 봇(@봇이름)을 검색\n② 봇과의 "
+            status = u"⚠️ 업데이트가 없습니다.\n\n① Telegram에서 생성한 봇(@봇이름)을 검색\n② "
+                     u"봇과의 "
                      u"채팅창에서 "
                      u"/start 전송\n③ 이 버튼을 다시 클릭"_s;
             break;

@@ -45,7 +45,9 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(fieldLabel(label, box));
+    QLabel* caption = fieldLabel(label, box);
+    caption->setBuddy(field);
+    column->addWidget(caption);
     field->setParent(box);
     column->addWidget(field);
     return box;

@@ -57,6 +57,36 @@ QFrame* divider(QWidget* parent)
     return line;
 }
 
+QWidget* numberedStep(int number, const QString& text, const QString& selectable, QWidget* parent)
+{
+    auto* step = new QWidget(parent);
+    auto* row = new QHBoxLayout(step);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* circle = roleLabel(QString::number(number), u"stepNumber"_s, step);
+    circle->setFixedSize(20, 20);
+    circle->setAlignment(Qt::AlignCenter);
+    row->addWidget(circle, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* label = roleLabel(text, u"stepText"_s, step);
+    label->setObjectName(u"stepLabel"_s);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    texts->addWidget(label);
+    if (!selectable.isEmpty()) {
+        auto* code = roleLabel(selectable, u"selectableCode"_s, step);
+        code->setObjectName(u"selectableCodeLabel"_s);
+        code->setTextFormat(Qt::PlainText);
+        code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        code->setFocusPolicy(Qt::ClickFocus);
+        texts->addWidget(code, 0, Qt::AlignLeft);
+    }
+    row->addLayout(texts, 1);
+    return step;
+}
+
 QIcon lineIcon(Glyph glyph, Theme::Role role)
 {
     QPixmap pixmap = blankIcon();
@@ -215,32 +245,7 @@ GuideBox::GuideBox(const QString& title, QWidget* parent) : QFrame(parent)
 void GuideBox::addStep(const QString& text, const QString& selectable)
 {
     m_steps.append(selectable.isEmpty() ? text : text + u' ' + selectable);
-    auto* step = new QWidget(this);
-    auto* row = new QHBoxLayout(step);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto* number = roleLabel(QString::number(m_steps.size()), u"stepNumber"_s, step);
-    number->setFixedSize(20, 20);
-    number->setAlignment(Qt::AlignCenter);
-    row->addWidget(number, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto* label = roleLabel(text, u"stepText"_s, step);
-    label->setObjectName(u"stepLabel"_s);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    texts->addWidget(label);
-    if (!selectable.isEmpty()) {
-        auto* code = roleLabel(selectable, u"selectableCode"_s, step);
-        code->setObjectName(u"selectableCodeLabel"_s);
-        code->setTextFormat(Qt::PlainText);
-        code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        code->setFocusPolicy(Qt::ClickFocus);
-        texts->addWidget(code, 0, Qt::AlignLeft);
-    }
-    row->addLayout(texts, 1);
-    m_layout->addWidget(step);
+    m_layout->addWidget(numberedStep(int(m_steps.size()), text, selectable, this));
 }
 
 QLabel* GuideBox::addNote(const QString& text)

@@ -26,6 +26,10 @@ QPushButton* keyButton(const QString& text, QWidget* parent);
 // A thin horizontal line.
 QFrame* divider(QWidget* parent);
 
+// One numbered step: the number in a small filled circle, the text beside it, and, when given, a selectable text
+// (an address to copy) under that.
+QWidget* numberedStep(int number, const QString& text, const QString& selectable, QWidget* parent);
+
 // Small line icons drawn in a colour of the theme, so they look alike on every platform.
 enum class Glyph { Broadcast, Eye, EyeOff, Copy, Search, Send, Chat, LinkOff };
 QIcon lineIcon(Glyph glyph, Theme::Role role);
