@@ -17,9 +17,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -427,8 +430,14 @@ std::string key(const QString& prefix, const QString& name)
     return QString(prefix + u" | "_s + name).toStdString();
 }
 
+// Samples of the paired runs, by the same keys as the medians: ours, the floor, and ours÷floor per pair.
+std::map<std::string, std::vector<double>> samples;
+double medianOf(std::vector<double> values);
+
 double median(const QString& prefix, const QString& name)
 {
+    if (const auto paired = samples.find(key(prefix, name)); paired != samples.end())
+        return medianOf(paired->second);
     const auto it = medians.find(key(prefix, name));
     return it == medians.end() ? 0.0 : it->second;
 }
@@ -443,19 +452,72 @@ QString padded(const QString& text, int width)
     return text.leftJustified(width);
 }
 
+// The paired runs' samples (see samples above).
+
+double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Ours and the floor run back to back in every iteration, in alternating order, so that both see the same moment
+// of a shared machine; the ratio is the median of the per-pair ratios.
+void addPaired(const QString& tag, const HotPath& path, const RawFile& raw)
+{
+    const std::string oursKey = key(u"ours "_s + tag, path.name), floorKey = key(u"floor "_s + tag, path.name),
+                      ratioKey = key(u"ratio "_s + tag, path.name);
+    const std::function<qsizetype()> ours = path.ours;
+    const QList<Statement> statements = path.floor;
+    const std::function<qsizetype()> floor = [&raw, statements] {
+        qsizetype rows = 0;
+        for (const Statement& s : statements)
+            rows += raw.run(s.sql, s.args);
+        return rows;
+    };
+    benchmark::RegisterBenchmark(oursKey.c_str(),
+                                 [=](benchmark::State& state) {
+                                     using Clock = std::chrono::steady_clock;
+                                     auto timed = [](const std::function<qsizetype()>& fn, qsizetype& rows) {
+                                         const auto start = Clock::now();
+                                         benchmark::DoNotOptimize(rows = fn());
+                                         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                                     };
+                                     qsizetype rows = 0, floorRows = 0;
+                                     bool oursFirst = samples[oursKey].size() % 2 == 0;
+                                     for (auto _ : state) {
+                                         double a = 0, b = 0;
+                                         if (oursFirst) {
+                                             a = timed(ours, rows);
+                                             b = timed(floor, floorRows);
+                                         } else {
+                                             b = timed(floor, floorRows);
+                                             a = timed(ours, rows);
+                                         }
+                                         oursFirst = !oursFirst;
+                                         samples[oursKey].push_back(a);
+                                         samples[floorKey].push_back(b);
+                                         samples[ratioKey].push_back(b > 0 ? a / b : 0);
+                                         state.SetIterationTime(a / 1000.0);
+                                     }
+                                     state.counters["rows"] = double(rows);
+                                     state.counters["floor_ms"] = medianOf(samples[floorKey]);
+                                     state.counters["ratio"] = medianOf(samples[ratioKey]);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->MinTime(0.2)
+        ->Repetitions(repetitions)
+        ->ReportAggregatesOnly(true);
+}
+
 void registerPaths(const QString& tag, const QList<HotPath>& paths, const RawFile& raw, const QStringList& only = {})
 {
     for (const HotPath& path : paths) {
-        if (!only.isEmpty() && !only.contains(path.name))
-            continue;
-        add(key(u"ours "_s + tag, path.name), path.ours);
-        const QList<Statement> statements = path.floor;
-        add(key(u"floor "_s + tag, path.name), [&raw, statements] {
-            qsizetype rows = 0;
-            for (const Statement& s : statements)
-                rows += raw.run(s.sql, s.args);
-            return rows;
-        });
+        if (only.isEmpty() || only.contains(path.name))
+            addPaired(tag, path, raw);
     }
 }
 
@@ -565,13 +627,14 @@ int main(int argc, char** argv)
     // The table.
     const int nameWidth = 34;
     print(u""_s);
-    print(u"== Data store at ten years (median of %1 repetitions, ms) =="_s.arg(repetitions));
+    print(u"== Data store at ten years (ms; ours and the floor run in pairs, medians, ratio = median of the"
+          " per-pair ratios) =="_s);
     print(padded(u"figure"_s, nameWidth) + u"      ours     floor   ratio   no-index rows"_s);
     for (const HotPath& path : paths) {
         const double ours = median(u"ours 1/1"_s, path.name);
         const double floor = median(u"floor 1/1"_s, path.name);
         print(padded(path.name, nameWidth) + ms(ours).rightJustified(10) + ms(floor).rightJustified(10) +
-              QString::number(floor > 0 ? ours / floor : 0, 'f', 2).rightJustified(7) + u"x"_s +
+              QString::number(median(u"ratio 1/1"_s, path.name), 'f', 2).rightJustified(7) + u"x"_s +
               ms(median(u"no index"_s, path.name)).rightJustified(11));
     }
     print(u""_s);

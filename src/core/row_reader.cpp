@@ -45,15 +45,37 @@ qint64 toInteger(const QString& key, const QVariant& v)
 }
 } // namespace
 
+QStringList Row::uniqueNames(QStringList names)
+{
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (!names.at(i).isEmpty() && names.indexOf(names.at(i), i + 1) >= 0)
+            names[i].clear();
+    }
+    return names;
+}
+
+int Row::indexOf(const QString& key) const
+{
+    const qsizetype count = m_names ? m_names->size() : 0;
+    if (key.isEmpty())
+        return -1;
+    for (qsizetype step = 0, i = m_next; step < count; ++step, ++i) {
+        if (i >= count)
+            i = 0;
+        if (m_names->at(i) == key) {
+            m_next = i + 1;
+            return int(i);
+        }
+    }
+    return -1;
+}
+
 QVariant Row::value(const QString& key) const
 {
-    if (!m_names)
+    if (!m_source)
         return m_map.value(key);
-    for (qsizetype i = m_names->size() - 1; i >= 0; --i) {
-        if (m_names->at(i) == key)
-            return m_values->at(i);
-    }
-    return {};
+    const int column = indexOf(key);
+    return column < 0 ? QVariant() : m_source->value(column);
 }
 
 QVariant nullValue()
@@ -68,6 +90,19 @@ QVariant optionalValue(const std::optional<qint64>& value)
 
 std::optional<QString> RowReader::optionalText(const QString& key) const
 {
+    if (const ColumnSource* source = m_row.source()) {
+        const int column = m_row.indexOf(key);
+        if (column < 0)
+            return std::nullopt;
+        switch (source->kind(column)) {
+        case ColumnSource::Kind::Null:
+            return std::nullopt;
+        case ColumnSource::Kind::Text:
+            return source->text(column);
+        default:
+            wrongKind(key, u"문자열"_s, source->value(column));
+        }
+    }
     const QVariant v = m_row.value(key);
     if (isAbsent(v))
         return std::nullopt;
@@ -91,6 +126,19 @@ QString RowReader::requiredText(const QString& key) const
 
 std::optional<qint64> RowReader::optionalInteger(const QString& key) const
 {
+    if (const ColumnSource* source = m_row.source()) {
+        const int column = m_row.indexOf(key);
+        if (column < 0)
+            return std::nullopt;
+        switch (source->kind(column)) {
+        case ColumnSource::Kind::Null:
+            return std::nullopt;
+        case ColumnSource::Kind::Integer:
+            return source->integer(column);
+        default:
+            return toInteger(key, source->value(column));
+        }
+    }
     const QVariant v = m_row.value(key);
     if (isAbsent(v))
         return std::nullopt;

@@ -2,13 +2,318 @@
 
 #include "core/errors.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <sqlite3.h>
+#include <vector>
+
+#if defined(Q_OS_UNIX)
+#include <dlfcn.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+std::atomic<bool> nativeReadsEnabled{true};
+
+// True when the driver plugin resolves SQLite to the very library this program calls: only then may its handle be
+// stepped here. A plugin with its own copy of SQLite (as some Qt builds bundle) keeps to QSqlQuery.
+bool driverSharesOurSqlite(const QSqlDriver* driver)
+{
+#if defined(Q_OS_UNIX)
+    Dl_info info{};
+    if (!dladdr(*reinterpret_cast<void* const*>(driver), &info) || !info.dli_fname)
+        return false;
+    void* plugin = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!plugin)
+        return false;
+    const bool same = dlsym(plugin, "sqlite3_step") == dlsym(RTLD_DEFAULT, "sqlite3_step") &&
+                      dlsym(RTLD_DEFAULT, "sqlite3_step") != nullptr;
+    dlclose(plugin);
+    return same;
+#else
+    Q_UNUSED(driver);
+    return false;
+#endif
+}
+
+sqlite3* nativeHandle(QSqlDatabase& db)
+{
+    if (!nativeReadsEnabled.load(std::memory_order_relaxed))
+        return nullptr;
+    const QSqlDriver* driver = db.driver();
+    if (!driver)
+        return nullptr;
+    const QVariant handle = driver->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    static const bool shared = driverSharesOurSqlite(driver);
+    return shared ? *static_cast<sqlite3* const*>(handle.constData()) : nullptr;
+}
+
+// Arguments of the kinds the program binds; anything else goes through QSqlQuery, which knows its text forms.
+bool nativeBindable(const QVariantList& args)
+{
+    for (const QVariant& arg : args) {
+        switch (arg.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
 namespace Sql {
+
+// Lists repeat the same short texts row after row (dates, types, units, warehouse and item names): one string per
+// distinct text saves an allocation and a decoding per value. Each column keeps a small direct-mapped table of its
+// recent texts; a column whose texts rarely repeat stops looking after a trial.
+class TextColumnCache {
+public:
+    QString text(const char* utf8, int bytes)
+    {
+        if (bytes == 0)
+            return QString(u""_s);
+        if (m_off || bytes > maxBytes)
+            return QString::fromUtf8(utf8, bytes);
+        if (m_slots.empty())
+            m_slots.resize(slotCount);
+        Slot& slot = m_slots[hashOf(utf8, bytes) & (slotCount - 1)];
+        ++m_lookups;
+        if (slot.utf8.size() == bytes && std::memcmp(slot.utf8.constData(), utf8, size_t(bytes)) == 0) {
+            ++m_hits;
+            return slot.text;
+        }
+        slot.utf8 = QByteArray(utf8, bytes);
+        slot.text = QString::fromUtf8(slot.utf8);
+        if (m_lookups >= trialLookups && m_hits * 2 < m_lookups) {
+            m_off = true;
+            QString decoded = slot.text;
+            m_slots = {};
+            return decoded;
+        }
+        return slot.text;
+    }
+
+private:
+    static constexpr int maxBytes = 64;
+    static constexpr size_t slotCount = 512;
+    static constexpr int trialLookups = 256;
+    struct Slot {
+        QByteArray utf8;
+        QString text;
+    };
+    // The length and the first and last eight bytes: enough to tell apart the texts of one column, in constant
+    // time; a collision only costs a decoding.
+    static size_t hashOf(const char* bytes, int size)
+    {
+        quint64 head = 0, tail = 0;
+        std::memcpy(&head, bytes, size_t(std::min(size, 8)));
+        std::memcpy(&tail, bytes + std::max(0, size - 8), size_t(std::min(size, 8)));
+        const quint64 h = (head * 0x9E3779B97F4A7C15ull) ^ (tail + quint64(size)) * 0xC2B2AE3D27D4EB4Full;
+        return size_t(h ^ (h >> 31));
+    }
+    std::vector<Slot> m_slots;
+    int m_lookups = 0, m_hits = 0;
+    bool m_off = false;
+};
+
+struct Cursor::Native {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    std::vector<TextColumnCache> texts;
+    ~Native() { sqlite3_finalize(stmt); }
+    [[noreturn]] void fail() const { throw DbError(QString::fromUtf8(sqlite3_errmsg(db))); }
+    void bind(int index, const QVariant& arg) const
+    {
+        int rc = SQLITE_OK;
+        switch (arg.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(stmt, index, arg.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(stmt, index, arg.toDouble());
+            break;
+        case QMetaType::QString: {
+            // A null text is bound as '' (as Sql::exec does), never as NULL.
+            const QByteArray text = arg.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, index, text.isNull() ? "" : text.constData(), int(text.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = arg.toByteArray();
+            rc = bytes.isNull()
+                     ? sqlite3_bind_null(stmt, index)
+                     : sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            rc = sqlite3_bind_null(stmt, index);
+            break;
+        }
+        if (rc != SQLITE_OK)
+            fail();
+    }
+};
+
+Cursor::Cursor(QSqlDatabase& db, const QString& sql, const QVariantList& args)
+{
+    sqlite3* handle = nativeBindable(args) ? nativeHandle(db) : nullptr;
+    if (!handle) {
+        m_query.emplace(exec(db, sql, args));
+        return;
+    }
+    m_native = std::make_unique<Native>();
+    m_native->db = handle;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_native->stmt, nullptr) != SQLITE_OK)
+        m_native->fail();
+    if (!m_native->stmt)
+        throw DbError(u"빈 SQL 문입니다"_s);
+    if (sqlite3_bind_parameter_count(m_native->stmt) != args.size())
+        throw DbError(u"SQL 인자 수가 맞지 않습니다"_s);
+    for (int i = 0; i < args.size(); ++i)
+        m_native->bind(i + 1, args.at(i));
+    m_native->texts.resize(size_t(sqlite3_column_count(m_native->stmt)));
+}
+
+Cursor::~Cursor() = default;
+
+bool Cursor::next()
+{
+    if (!m_native) {
+        if (m_query->next())
+            return true;
+        checkDone(*m_query);
+        return false;
+    }
+    switch (sqlite3_step(m_native->stmt)) {
+    case SQLITE_ROW:
+        return true;
+    case SQLITE_DONE:
+        return false;
+    default:
+        m_native->fail();
+    }
+}
+
+int Cursor::columnCount() const
+{
+    return m_native ? sqlite3_column_count(m_native->stmt) : m_query->record().count();
+}
+
+QStringList Cursor::columnNames() const
+{
+    if (!m_native)
+        return Sql::columnNames(*m_query);
+    QStringList names;
+    const int count = sqlite3_column_count(m_native->stmt);
+    names.reserve(count);
+    for (int i = 0; i < count; ++i)
+        names.append(QString::fromUtf8(sqlite3_column_name(m_native->stmt, i)).remove(u'"'));
+    return names;
+}
+
+QVariant Cursor::value(int column) const
+{
+    if (!m_native)
+        return m_query->value(column);
+    switch (kind(column)) {
+    case Kind::Integer:
+        return QVariant(integer(column));
+    case Kind::Real:
+        return QVariant(real(column));
+    case Kind::Null:
+        return QVariant(QMetaType::fromType<QString>());
+    case Kind::Text:
+        return QVariant(text(column));
+    case Kind::Other:
+        break;
+    }
+    const void* blob = sqlite3_column_blob(m_native->stmt, column);
+    return QVariant(QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(m_native->stmt, column)));
+}
+
+Cursor::Kind Cursor::kind(int column) const
+{
+    if (!m_native) {
+        const QVariant v = m_query->value(column);
+        if (!v.isValid() || v.isNull())
+            return Kind::Null;
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            return Kind::Integer;
+        case QMetaType::Double:
+            return Kind::Real;
+        case QMetaType::QString:
+            return Kind::Text;
+        default:
+            return Kind::Other;
+        }
+    }
+    switch (sqlite3_column_type(m_native->stmt, column)) {
+    case SQLITE_INTEGER:
+        return Kind::Integer;
+    case SQLITE_FLOAT:
+        return Kind::Real;
+    case SQLITE_NULL:
+        return Kind::Null;
+    case SQLITE_TEXT:
+        return Kind::Text;
+    default:
+        return Kind::Other;
+    }
+}
+
+qint64 Cursor::integer(int column) const
+{
+    return m_native ? sqlite3_column_int64(m_native->stmt, column) : m_query->value(column).toLongLong();
+}
+
+double Cursor::real(int column) const
+{
+    return m_native ? sqlite3_column_double(m_native->stmt, column) : m_query->value(column).toDouble();
+}
+
+QString Cursor::text(int column) const
+{
+    if (!m_native)
+        return m_query->value(column).toString();
+    sqlite3_stmt* stmt = m_native->stmt;
+    const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return m_native->texts[size_t(column)].text(utf8, sqlite3_column_bytes(stmt, column));
+}
+
+bool nativeReadsAvailable(QSqlDatabase& db)
+{
+    return nativeHandle(db) != nullptr;
+}
+
+void setNativeReadsEnabled(bool enabled)
+{
+    nativeReadsEnabled.store(enabled, std::memory_order_relaxed);
+}
 
 QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& args)
 {
@@ -30,22 +335,15 @@ QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& args)
 
 QList<QVariantMap> select(QSqlDatabase& db, const QString& sql, const QVariantList& args)
 {
-    QSqlQuery query = exec(db, sql, args);
+    Cursor cursor(db, sql, args);
+    const QStringList names = cursor.columnNames();
     QList<QVariantMap> rows;
-    const QSqlRecord record = query.record();
-    const int columns = record.count();
-    QStringList names;
-    names.reserve(columns);
-    for (int i = 0; i < columns; ++i)
-        names.append(record.fieldName(i));
-    while (query.next()) {
+    while (cursor.next()) {
         QVariantMap row;
-        for (int i = 0; i < columns; ++i)
-            row.insert(names.at(i), query.value(i));
+        for (int i = 0; i < names.size(); ++i)
+            row.insert(names.at(i), cursor.value(i));
         rows.append(std::move(row));
     }
-    if (query.lastError().isValid())
-        throw DbError(query.lastError().text());
     return rows;
 }
 

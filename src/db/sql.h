@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QVariantList>
 #include <QVariantMap>
+#include <memory>
+#include <optional>
 
 // Small statement helpers for the worker side. Values always travel as bound arguments;
 // table and column names come only from the program itself. Failures throw DbError.
@@ -54,19 +56,45 @@ QStringList columnNames(const QSqlQuery& query);
 // Throws the query's error, if any, after the last row.
 void checkDone(const QSqlQuery& query);
 
+// Steps one SELECT and reads its values by position. Where Qt's SQLite driver uses the same SQLite library as this
+// program, rows are stepped on the connection's own handle, which skips the driver's per-row value cache; values
+// come out exactly as the driver gives them (integers as qint64, reals as double, text as QString, NULL as a null
+// QString, blobs as QByteArray). Elsewhere the cursor reads through QSqlQuery.
+class Cursor final : public ColumnSource {
+public:
+    Cursor(QSqlDatabase& db, const QString& sql, const QVariantList& args = {});
+    ~Cursor();
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    // The next row; false after the last. A failing step throws DbError.
+    bool next();
+    int columnCount() const;
+    QStringList columnNames() const;
+    QVariant value(int column) const override;
+    Kind kind(int column) const override;
+    qint64 integer(int column) const override;
+    double real(int column) const override;
+    QString text(int column) const override;
+
+private:
+    struct Native;
+    std::unique_ptr<Native> m_native;
+    std::optional<QSqlQuery> m_query;
+};
+
+// Whether reads step the connection's own handle; tests turn it off to compare both ways.
+bool nativeReadsAvailable(QSqlDatabase& db);
+void setNativeReadsEnabled(bool enabled);
+
 // Maps every row with Record::fromMap, reading the values by position rather than through a map per row.
 template <typename Record> QList<Record> selectAs(QSqlDatabase& db, const QString& sql, const QVariantList& args = {})
 {
     QList<Record> out;
-    QSqlQuery query = exec(db, sql, args);
-    const QStringList names = columnNames(query);
-    QVariantList values(names.size());
-    while (query.next()) {
-        for (qsizetype i = 0; i < names.size(); ++i)
-            values[i] = query.value(int(i));
-        out.append(Record::fromMap(Row(names, values)));
-    }
-    checkDone(query);
+    Cursor cursor(db, sql, args);
+    const QStringList names = Row::uniqueNames(cursor.columnNames());
+    while (cursor.next())
+        out.append(Record::fromMap(Row(names, cursor)));
     return out;
 }
 } // namespace Sql
