@@ -6,6 +6,7 @@
 #include "db/db_helper.h"
 #include "db/db_worker.h"
 #include "db/sql.h"
+#include "db/stock_balance.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -161,6 +162,12 @@ public:
             qFatal("cannot open %s", qPrintable(path));
     }
     ~RawFile() { sqlite3_close(m_db); }
+    // The running totals and their triggers, as the data store keeps them on its connection.
+    void keepStockTotals() const
+    {
+        for (const QString& statement : StockBalance::buildStatements())
+            exec(statement.toUtf8().constData());
+    }
     RawFile(const RawFile&) = delete;
     RawFile& operator=(const RawFile&) = delete;
 
@@ -263,7 +270,8 @@ struct Statement {
 struct HotPath {
     QString name;
     std::function<qsizetype()> ours;
-    QList<Statement> floor; // the statements our call runs, in order
+    QList<Statement> floor;            // the statements our call runs, in order
+    std::function<void()> before = {}; // untimed, before every pair
 };
 
 struct Window {
@@ -283,22 +291,29 @@ const QByteArray invoiceSql = "SELECT i.*, p.name AS partner_name, p.business_no
                               " WHERE i.direction=? AND i.issue_type IN (?, ?, ?) AND i.invoice_date>=? AND"
                               " i.invoice_date<=? ORDER BY i.invoice_date DESC, i.id DESC";
 
-QList<Statement> stockStatements(std::optional<qint64> warehouse)
+// The four grouped sums over the whole history, and the masters: what a first read of a session runs.
+QList<Statement> stockSumStatements()
 {
     QList<Statement> out;
     for (const auto& [table, column] :
          {std::pair{"inventory_inbound", "warehouse_id"}, std::pair{"inventory_outbound", "warehouse_id"},
           std::pair{"inventory_transfer", "to_warehouse_id"}, std::pair{"inventory_transfer", "from_warehouse_id"}}) {
-        QByteArray sql =
-            QByteArray("SELECT ") + column + " AS warehouse_id, item_id, SUM(quantity) AS total FROM " + table;
-        QVariantList args;
-        if (warehouse) {
-            sql += QByteArray(" WHERE ") + column + "=?";
-            args << *warehouse;
-        }
-        sql += QByteArray(" GROUP BY ") + column + ", item_id";
-        out.append(Statement{sql, args});
+        out.append(Statement{QByteArray("SELECT ") + column +
+                                 " AS warehouse_id, item_id, SUM(quantity) AS total FROM " + table + " GROUP BY " +
+                                 column + ", item_id",
+                             {}});
     }
+    out.append(Statement{"SELECT * FROM warehouses WHERE is_active=1", {}});
+    out.append(Statement{"SELECT * FROM inventory_items WHERE is_active=1", {}});
+    return out;
+}
+
+// Reading the running totals (which the floor's connection also keeps) and the masters.
+QList<Statement> stockStatements(std::optional<qint64> warehouse)
+{
+    QList<Statement> out;
+    out.append(Statement{StockBalance::readSql(warehouse.has_value()).toUtf8(),
+                         warehouse ? QVariantList{*warehouse} : QVariantList{}});
     out.append(Statement{"SELECT * FROM warehouses WHERE is_active=1", {}});
     out.append(Statement{"SELECT * FROM inventory_items WHERE is_active=1", {}});
     return out;
@@ -344,6 +359,9 @@ QList<HotPath> hotPaths()
          stockStatements(std::nullopt)},
         {u"getStockStatus, one warehouse"_s, [] { return DbHelper::getStockStatus(7).result().size(); },
          stockStatements(7)},
+        {u"getStockStatus, first of a session"_s, [] { return DbHelper::getStockStatus().result().size(); },
+         stockSumStatements(),
+         [] { DbWorker::run([](QSqlDatabase& db) { StockBalance::drop(db); }).waitForFinished(); }},
         {u"getDocuments, 견적서"_s,
          [] { return DbHelper::getDocuments(u"견적서"_s).result().size(); },
          {{"SELECT * FROM documents WHERE doc_type=? ORDER BY doc_date DESC, id DESC", {u"견적서"_s}}}},
@@ -363,8 +381,8 @@ QList<HotPath> hotPaths()
 }
 
 // The three heaviest reads, measured at every size.
-const QStringList growthPaths{u"getStockStatus, all warehouses"_s, u"getInvoices, one year"_s,
-                              u"getInbounds, one month"_s};
+const QStringList growthPaths{u"getStockStatus, all warehouses"_s, u"getStockStatus, first of a session"_s,
+                              u"getInvoices, one year"_s, u"getInbounds, one month"_s};
 
 // Which figure each index moves; printed beside the time without the indexes.
 const std::map<QString, QString> indexReasons{
@@ -375,14 +393,14 @@ const std::map<QString, QString> indexReasons{
     {u"idx_document_items_doc_id"_s, u"(document items of one document; as getItems)"_s},
     {u"idx_inventory_inbound_inbound_date"_s, u"getInbounds, one month"_s},
     {u"idx_inventory_inbound_inbound_no"_s, u"insertInbound"_s},
-    {u"idx_inventory_inbound_warehouse_id_item_id_quantity"_s, u"getStockStatus, all warehouses"_s},
+    {u"idx_inventory_inbound_warehouse_id_item_id_quantity"_s, u"getStockStatus, first of a session"_s},
     {u"idx_inventory_outbound_outbound_date"_s, u"getOutbounds, one month"_s},
     {u"idx_inventory_outbound_outbound_no"_s, u"(as insertInbound, for issues)"_s},
-    {u"idx_inventory_outbound_warehouse_id_item_id_quantity"_s, u"getStockStatus, all warehouses"_s},
+    {u"idx_inventory_outbound_warehouse_id_item_id_quantity"_s, u"getStockStatus, first of a session"_s},
     {u"idx_inventory_transfer_transfer_date"_s, u"getTransfers, one month"_s},
     {u"idx_inventory_transfer_transfer_no"_s, u"(as insertInbound, for transfers)"_s},
-    {u"idx_inventory_transfer_from_warehouse_id_item_id_quantity"_s, u"getStockStatus, one warehouse"_s},
-    {u"idx_inventory_transfer_to_warehouse_id_item_id_quantity"_s, u"getStockStatus, one warehouse"_s},
+    {u"idx_inventory_transfer_from_warehouse_id_item_id_quantity"_s, u"getStockStatus, first of a session"_s},
+    {u"idx_inventory_transfer_to_warehouse_id_item_id_quantity"_s, u"getStockStatus, first of a session"_s},
 };
 
 // --- Google Benchmark plumbing: medians collected by name ---
@@ -477,6 +495,12 @@ void addPaired(const QString& tag, const HotPath& path, const RawFile& raw)
             rows += raw.run(s.sql, s.args);
         return rows;
     };
+    const std::function<void()> before = path.before;
+    // Warm both, so no sample holds a first touch of the file.
+    if (before)
+        before();
+    ours();
+    floor();
     benchmark::RegisterBenchmark(oursKey.c_str(),
                                  [=](benchmark::State& state) {
                                      using Clock = std::chrono::steady_clock;
@@ -488,6 +512,8 @@ void addPaired(const QString& tag, const HotPath& path, const RawFile& raw)
                                      qsizetype rows = 0, floorRows = 0;
                                      bool oursFirst = samples[oursKey].size() % 2 == 0;
                                      for (auto _ : state) {
+                                         if (before)
+                                             before();
                                          double a = 0, b = 0;
                                          if (oursFirst) {
                                              a = timed(ours, rows);
@@ -592,6 +618,7 @@ int main(int argc, char** argv)
     for (int divisor : {100, 10}) {
         const QString dbPath = prepareDocuments(root, divisor);
         RawFile raw(dbPath);
+        raw.keepStockTotals();
         registerPaths(u"1/%1"_s.arg(divisor), paths, raw, growthPaths);
         runRegistered();
     }
@@ -600,10 +627,23 @@ int main(int argc, char** argv)
     const QString dbPath = prepareDocuments(root, 1);
     {
         RawFile raw(dbPath);
+        raw.keepStockTotals();
         registerPaths(u"1/1"_s, paths, raw);
         runRegistered();
     }
     registerInserts(u"insert, indexed"_s);
+    runRegistered();
+    // What the running totals' triggers cost a receipt.
+    DbWorker::run([](QSqlDatabase& db) { StockBalance::drop(db); }).waitForFinished();
+    add(key(u"insert, no totals"_s, u"insertInbound"_s), [] {
+        InventoryInbound in;
+        in.inbound_date = today();
+        in.warehouse_id = 3;
+        in.item_id = 11;
+        in.quantity = 5;
+        DbHelper::insertInbound(in).result();
+        return qsizetype(1);
+    });
     runRegistered();
 
     // 3. The same without our indexes: what each one is for, and what it costs an insert.
@@ -619,7 +659,14 @@ int main(int argc, char** argv)
             Sql::exec(db, u"DROP INDEX IF EXISTS "_s + name);
     }).waitForFinished();
     for (const HotPath& path : paths)
-        add(key(u"no index"_s, path.name), path.ours, 3);
+        add(
+            key(u"no index"_s, path.name),
+            [path] {
+                if (path.before)
+                    path.before();
+                return path.ours();
+            },
+            3);
     runRegistered();
     registerInserts(u"insert, no index"_s);
     runRegistered();
@@ -653,6 +700,13 @@ int main(int argc, char** argv)
          {u"insertInvoice (2 items)"_s, u"insertInbound"_s, u"insertNumberedDocument (2 items)"_s}) {
         const double with = median(u"insert, indexed"_s, name), without = median(u"insert, no index"_s, name);
         print(padded(name, nameWidth) + ms(with).rightJustified(10) + ms(without).rightJustified(10) +
+              QString::number(without > 0 ? with / without : 0, 'f', 2).rightJustified(7) + u"x"_s);
+    }
+    {
+        const double with = median(u"insert, indexed"_s, u"insertInbound"_s),
+                     without = median(u"insert, no totals"_s, u"insertInbound"_s);
+        print(padded(u"insertInbound, running totals off"_s, nameWidth) + ms(with).rightJustified(10) +
+              ms(without).rightJustified(10) +
               QString::number(without > 0 ? with / without : 0, 'f', 2).rightJustified(7) + u"x"_s);
     }
     print(u""_s);

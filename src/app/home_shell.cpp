@@ -399,6 +399,8 @@ void HomeShell::startAfterFirstFrame()
     m_servicesStarted = true;
     startServices();
     backupIfDue();
+    // After the backup on the worker: the stock status then opens without summing ten years of movements.
+    DbHelper::prepareStockStatus();
 }
 
 QCoro::Task<> HomeShell::backupIfDue()

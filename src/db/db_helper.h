@@ -71,6 +71,8 @@ public:
     static QFuture<void> deleteOutbound(qint64 id);
     static QFuture<void> deleteTransfer(qint64 id);
     static QFuture<QList<StockRow>> getStockStatus(std::optional<qint64> warehouseId = std::nullopt);
+    // Sums the stock totals ahead of the first stock status, on an idle worker.
+    static QFuture<void> prepareStockStatus();
 
     // --- settings (single-row tables) ---
     static QFuture<std::optional<CompanyInfo>> getCompanyInfo();

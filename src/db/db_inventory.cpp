@@ -5,6 +5,7 @@
 #include "db/db_worker.h"
 #include "db/numbering.h"
 #include "db/sql.h"
+#include "db/stock_balance.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -143,7 +144,28 @@ QHash<QString, int> nameRanks(QStringList names)
     return ranks;
 }
 
-QList<StockRow> stockStatus(QSqlDatabase& db, std::optional<qint64> warehouseId)
+// The keys in the order the four grouped sums would first list them: every receipt key, then the issue keys not
+// seen yet, then transfers in, then transfers out; each in (warehouse, item) order.
+QList<StockSlot> slotsFromBalance(const QList<StockBalance::Entry>& entries)
+{
+    QList<StockSlot> listed;
+    listed.reserve(entries.size());
+    for (int first = 0; first < 4; ++first) {
+        for (const StockBalance::Entry& e : entries) {
+            const bool* firstListed = std::find(std::begin(e.rows), std::end(e.rows), true);
+            if (firstListed - std::begin(e.rows) != first)
+                continue;
+            StockSlot slot{e.warehouseId, e.itemId, {0, 0, 0, 0}};
+            for (int k = 0; k < 4; ++k)
+                slot.quantities[k] = e.rows[k] ? e.quantities[k] : 0;
+            listed.append(slot);
+        }
+    }
+    return listed;
+}
+
+// The four grouped sums over the whole history, for files whose movements the running totals cannot stand for.
+QList<StockSlot> slotsFromSums(QSqlDatabase& db, std::optional<qint64> warehouseId)
 {
     auto sum = [&](const QString& table, const QString& warehouseColumn) {
         QString sql =
@@ -176,6 +198,13 @@ QList<StockRow> stockStatus(QSqlDatabase& db, std::optional<qint64> warehouseId)
                           const QStringList parts = key.split(u'_');
                           return std::tuple{key, keyNumber(parts.value(0)), keyNumber(parts.value(1))};
                       });
+    return entries;
+}
+
+QList<StockRow> stockStatus(QSqlDatabase& db, std::optional<qint64> warehouseId)
+{
+    const std::optional<QList<StockBalance::Entry>> balance = StockBalance::read(db, warehouseId);
+    const QList<StockSlot> entries = balance ? slotsFromBalance(*balance) : slotsFromSums(db, warehouseId);
     if (entries.isEmpty())
         return {};
 
@@ -188,8 +217,6 @@ QList<StockRow> stockStatus(QSqlDatabase& db, std::optional<qint64> warehouseId)
         items.insert(i.id.value_or(0), i);
 
     const QString deleted = u"(삭제됨)"_s;
-    QList<StockRow> rows;
-    rows.reserve(entries.size());
     QStringList warehouseNames{deleted}, itemNames{deleted};
     for (const Warehouse& w : std::as_const(warehouses))
         warehouseNames.append(w.name);
@@ -197,41 +224,53 @@ QList<StockRow> stockStatus(QSqlDatabase& db, std::optional<qint64> warehouseId)
         itemNames.append(i.name);
     const QHash<QString, int> warehouseRank = nameRanks(warehouseNames);
     const QHash<QString, int> itemRank = nameRanks(itemNames);
-    QList<std::pair<int, int>> ranks;
-    ranks.reserve(entries.size());
+
+    // Each key's masters (nullptr when deleted or inactive) and the ranks of their names.
+    struct Placed {
+        int warehouseRank, itemRank;
+        const Warehouse* warehouse;
+        const InventoryItem* item;
+    };
+    QList<Placed> placed;
+    placed.reserve(entries.size());
     for (const StockSlot& slot : entries) {
-        StockRow row;
         const auto w = warehouses.constFind(slot.warehouseId);
-        row.warehouseName = w != warehouses.cend() ? w->name : deleted;
         const auto i = items.constFind(slot.itemId);
-        if (i != items.cend()) {
-            row.itemName = i->name;
-            row.code = i->code;
-            row.unit = i->unit;
-            row.safetyStock = i->safety_stock;
+        const Warehouse* warehouse = w != warehouses.cend() ? &*w : nullptr;
+        const InventoryItem* item = i != items.cend() ? &*i : nullptr;
+        placed.append({warehouseRank.value(warehouse ? warehouse->name : deleted),
+                       itemRank.value(item ? item->name : deleted), warehouse, item});
+    }
+    // By warehouse name, then item name, in plain UTF-16 code unit order (no locale collation); rows with equal
+    // names keep the order of first appearance. Sorting positions by the names' ranks compares integers only.
+    QList<qsizetype> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return std::pair{placed[a].warehouseRank, placed[a].itemRank} <
+               std::pair{placed[b].warehouseRank, placed[b].itemRank};
+    });
+    QList<StockRow> rows;
+    rows.reserve(entries.size());
+    for (qsizetype index : std::as_const(order)) {
+        const StockSlot& slot = entries[index];
+        const Placed& p = placed[index];
+        StockRow& row = rows.emplaceBack();
+        row.warehouseName = p.warehouse ? p.warehouse->name : deleted;
+        if (p.item) {
+            row.itemName = p.item->name;
+            row.code = p.item->code;
+            row.unit = p.item->unit;
+            row.safetyStock = p.item->safety_stock;
         } else {
             row.itemName = deleted;
             row.code = u""_s;
-            row.unit = u"개"_s;
-            row.safetyStock = 0;
         }
         row.inboundQty = slot.quantities[0];
         row.outboundQty = slot.quantities[1];
         row.transferInQty = slot.quantities[2];
         row.transferOutQty = slot.quantities[3];
-        ranks.append({warehouseRank.value(row.warehouseName), itemRank.value(row.itemName)});
-        rows.append(std::move(row));
     }
-    // By warehouse name, then item name, in plain UTF-16 code unit order (no locale collation); rows with equal
-    // names keep the order of first appearance. Sorting positions by the names' ranks compares integers only.
-    QList<qsizetype> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return ranks[a] < ranks[b]; });
-    QList<StockRow> sorted;
-    sorted.reserve(rows.size());
-    for (qsizetype index : std::as_const(order))
-        sorted.append(std::move(rows[index]));
-    return sorted;
+    return rows;
 }
 } // namespace
 
@@ -354,4 +393,9 @@ QFuture<void> DbHelper::deleteTransfer(qint64 id)
 QFuture<QList<StockRow>> DbHelper::getStockStatus(std::optional<qint64> warehouseId)
 {
     return DbWorker::run([warehouseId](QSqlDatabase& db) { return stockStatus(db, warehouseId); });
+}
+
+QFuture<void> DbHelper::prepareStockStatus()
+{
+    return DbWorker::run([](QSqlDatabase& db) { StockBalance::prepare(db); });
 }

@@ -42,7 +42,7 @@ bool driverSharesOurSqlite(const QSqlDriver* driver)
 #endif
 }
 
-sqlite3* nativeHandle(QSqlDatabase& db)
+sqlite3* handleOf(QSqlDatabase& db)
 {
     if (!nativeReadsEnabled.load(std::memory_order_relaxed))
         return nullptr;
@@ -178,7 +178,7 @@ struct Cursor::Native {
 
 Cursor::Cursor(QSqlDatabase& db, const QString& sql, const QVariantList& args)
 {
-    sqlite3* handle = nativeBindable(args) ? nativeHandle(db) : nullptr;
+    sqlite3* handle = nativeBindable(args) ? handleOf(db) : nullptr;
     if (!handle) {
         m_query.emplace(exec(db, sql, args));
         return;
@@ -307,7 +307,12 @@ QString Cursor::text(int column) const
 
 bool nativeReadsAvailable(QSqlDatabase& db)
 {
-    return nativeHandle(db) != nullptr;
+    return handleOf(db) != nullptr;
+}
+
+sqlite3* nativeHandle(QSqlDatabase& db)
+{
+    return handleOf(db);
 }
 
 void setNativeReadsEnabled(bool enabled)

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+struct sqlite3;
+
 // Small statement helpers for the worker side. Values always travel as bound arguments;
 // table and column names come only from the program itself. Failures throw DbError.
 namespace Sql {
@@ -85,6 +87,8 @@ private:
 
 // Whether reads step the connection's own handle; tests turn it off to compare both ways.
 bool nativeReadsAvailable(QSqlDatabase& db);
+// The connection's own SQLite handle where that is safe to use here, else nullptr.
+sqlite3* nativeHandle(QSqlDatabase& db);
 void setNativeReadsEnabled(bool enabled);
 
 // Maps every row with Record::fromMap, reading the values by position rather than through a map per row.
