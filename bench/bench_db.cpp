@@ -534,7 +534,7 @@ void addPaired(const QString& tag, const HotPath& path, const RawFile& raw)
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->MinTime(0.2)
+        ->MinTime(0.5)
         ->Repetitions(repetitions)
         ->ReportAggregatesOnly(true);
 }

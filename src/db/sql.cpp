@@ -90,7 +90,8 @@ public:
     {
         if (bytes == 0)
             return QString(u""_s);
-        if (m_off || bytes > maxBytes)
+        // Short results are decoded as they come: a table is only worth its set-up on a list.
+        if (m_off || bytes > maxBytes || ++m_seen <= directRows)
             return QString::fromUtf8(utf8, bytes);
         if (m_slots.empty())
             m_slots.resize(slotCount);
@@ -115,6 +116,7 @@ private:
     static constexpr int maxBytes = 64;
     static constexpr size_t slotCount = 512;
     static constexpr int trialLookups = 256;
+    static constexpr int directRows = 16;
     struct Slot {
         QByteArray utf8;
         QString text;
@@ -130,7 +132,7 @@ private:
         return size_t(h ^ (h >> 31));
     }
     std::vector<Slot> m_slots;
-    int m_lookups = 0, m_hits = 0;
+    int m_seen = 0, m_lookups = 0, m_hits = 0;
     bool m_off = false;
 };
 
