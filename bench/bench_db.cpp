@@ -568,6 +568,17 @@ QList<InvoiceItem> sampleInvoiceItems()
     return items;
 }
 
+qsizetype insertOneInbound()
+{
+    InventoryInbound in;
+    in.inbound_date = today();
+    in.warehouse_id = 3;
+    in.item_id = 11;
+    in.quantity = 5;
+    DbHelper::insertInbound(in).result();
+    return 1;
+}
+
 void registerInserts(const QString& tag)
 {
     const Invoice invoice = sampleInvoice();
@@ -576,15 +587,7 @@ void registerInserts(const QString& tag)
         DbHelper::insertInvoice(invoice, invoiceItems).result();
         return qsizetype(1);
     });
-    add(key(tag, u"insertInbound"_s), [] {
-        InventoryInbound in;
-        in.inbound_date = today();
-        in.warehouse_id = 3;
-        in.item_id = 11;
-        in.quantity = 5;
-        DbHelper::insertInbound(in).result();
-        return qsizetype(1);
-    });
+    add(key(tag, u"insertInbound"_s), insertOneInbound);
     QList<DocumentItem> items(2);
     items[0].item_name = u"모니터"_s;
     items[0].quantity = 2;
@@ -635,15 +638,7 @@ int main(int argc, char** argv)
     runRegistered();
     // What the running totals' triggers cost a receipt.
     DbWorker::run([](QSqlDatabase& db) { StockBalance::drop(db); }).waitForFinished();
-    add(key(u"insert, no totals"_s, u"insertInbound"_s), [] {
-        InventoryInbound in;
-        in.inbound_date = today();
-        in.warehouse_id = 3;
-        in.item_id = 11;
-        in.quantity = 5;
-        DbHelper::insertInbound(in).result();
-        return qsizetype(1);
-    });
+    add(key(u"insert, no totals"_s, u"insertInbound"_s), insertOneInbound);
     runRegistered();
 
     // 3. The same without our indexes: what each one is for, and what it costs an insert.

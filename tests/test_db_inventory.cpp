@@ -165,19 +165,6 @@ QList<qint64> listedIds(Kind kind, std::optional<qint64> warehouseId, const QStr
     return ids;
 }
 
-QStringList describe(const QList<StockRow>& rows)
-{
-    QStringList out;
-    for (const StockRow& r : rows)
-        out << u"%1|%2|%3|%4|%5|in %6 out %7 tin %8 tout %9 = %10"_s.arg(r.warehouseName, r.itemName, r.code, r.unit)
-                   .arg(r.safetyStock)
-                   .arg(r.inboundQty)
-                   .arg(r.outboundQty)
-                   .arg(r.transferInQty)
-                   .arg(r.transferOutQty)
-                   .arg(r.currentStock());
-    return out;
-}
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
@@ -486,7 +473,7 @@ void TestDbInventory::stockStatusExample()
         warehouseId = b;
     else if (filter == u"C"_s)
         warehouseId = c;
-    QCOMPARE(describe(wait(DbHelper::getStockStatus(warehouseId))), expected);
+    QCOMPARE(describeStock(wait(DbHelper::getStockStatus(warehouseId))), expected);
 }
 
 void TestDbInventory::stockStatusWithoutMovementsReadsNoMasters()
@@ -545,7 +532,7 @@ void TestDbInventory::stockStatusInactiveMastersAndCodeUnitOrder()
         u"📦|Z|Z-1|박스|7|in 1 out 0 tin 0 tout 0 = 1"_s,
         u"＃|Z|Z-1|박스|7|in 1 out 0 tin 0 tout 0 = 1"_s,
     };
-    QStringList got = describe(wait(DbHelper::getStockStatus()));
+    QStringList got = describeStock(wait(DbHelper::getStockStatus()));
     QCOMPARE(got.size(), expected.size());
     std::sort(got.begin(), got.begin() + 2);
     std::sort(expected.begin(), expected.begin() + 2);

@@ -19,15 +19,7 @@ using namespace TestSupport;
 namespace {
 QString describe(const QList<StockRow>& rows)
 {
-    QStringList lines;
-    for (const StockRow& r : rows)
-        lines << u"%1|%2|%3|%4|%5|%6|%7|%8|%9"_s.arg(r.warehouseName, r.itemName, r.code, r.unit)
-                     .arg(r.safetyStock)
-                     .arg(r.inboundQty)
-                     .arg(r.outboundQty)
-                     .arg(r.transferInQty)
-                     .arg(r.transferOutQty);
-    return lines.join(u'\n');
+    return describeStock(rows).join(u'\n');
 }
 
 QList<StockRow> statusSummed(std::optional<qint64> warehouse)

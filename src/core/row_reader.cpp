@@ -88,13 +88,29 @@ QVariant optionalValue(const std::optional<qint64>& value)
     return value ? QVariant(*value) : nullValue();
 }
 
+namespace {
+// The key's column in a row read from a source, and its kind (Null when the key is missing).
+struct SourceColumn {
+    const ColumnSource* source;
+    int column;
+    ColumnSource::Kind kind;
+};
+
+std::optional<SourceColumn> sourceColumn(const Row& row, const QString& key)
+{
+    const ColumnSource* source = row.source();
+    if (!source)
+        return std::nullopt;
+    const int column = row.indexOf(key);
+    return SourceColumn{source, column, column < 0 ? ColumnSource::Kind::Null : source->kind(column)};
+}
+} // namespace
+
 std::optional<QString> RowReader::optionalText(const QString& key) const
 {
-    if (const ColumnSource* source = m_row.source()) {
-        const int column = m_row.indexOf(key);
-        if (column < 0)
-            return std::nullopt;
-        switch (source->kind(column)) {
+    if (const auto c = sourceColumn(m_row, key)) {
+        const auto [source, column, kind] = *c;
+        switch (kind) {
         case ColumnSource::Kind::Null:
             return std::nullopt;
         case ColumnSource::Kind::Text:
@@ -126,11 +142,9 @@ QString RowReader::requiredText(const QString& key) const
 
 std::optional<qint64> RowReader::optionalInteger(const QString& key) const
 {
-    if (const ColumnSource* source = m_row.source()) {
-        const int column = m_row.indexOf(key);
-        if (column < 0)
-            return std::nullopt;
-        switch (source->kind(column)) {
+    if (const auto c = sourceColumn(m_row, key)) {
+        const auto [source, column, kind] = *c;
+        switch (kind) {
         case ColumnSource::Kind::Null:
             return std::nullopt;
         case ColumnSource::Kind::Integer:

@@ -49,6 +49,20 @@ qint64 countRows(const QString& table)
     return selectSql(u"SELECT COUNT(*) AS n FROM "_s + table).first().value(u"n"_s).toLongLong();
 }
 
+QStringList describeStock(const QList<StockRow>& rows)
+{
+    QStringList out;
+    for (const StockRow& r : rows)
+        out << u"%1|%2|%3|%4|%5|in %6 out %7 tin %8 tout %9 = %10"_s.arg(r.warehouseName, r.itemName, r.code, r.unit)
+                   .arg(r.safetyStock)
+                   .arg(r.inboundQty)
+                   .arg(r.outboundQty)
+                   .arg(r.transferInQty)
+                   .arg(r.transferOutQty)
+                   .arg(r.currentStock());
+    return out;
+}
+
 void refuseWrites(const QString& event)
 {
     execSql(u"CREATE TEMP TRIGGER fail_write "_s + event + u" BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);

@@ -58,6 +58,8 @@ template <typename T> T wait(QFuture<T> future)
 void execSql(const QString& sql, const QVariantList& args = {});
 QList<QVariantMap> selectSql(const QString& sql, const QVariantList& args = {});
 qint64 countRows(const QString& table);
+// One line per stock row with every field, for comparing whole stock statuses.
+QStringList describeStock(const QList<StockRow>& rows);
 
 // Makes the worker's writes that a trigger event names ("BEFORE INSERT ON invoice_items") fail with DbError,
 // for checking that a failed write leaves nothing behind; allowWrites() lifts it and is harmless otherwise.
