@@ -144,26 +144,6 @@ QHash<QString, int> nameRanks(QStringList names)
     return ranks;
 }
 
-// The keys in the order the four grouped sums would first list them: every receipt key, then the issue keys not
-// seen yet, then transfers in, then transfers out; each in (warehouse, item) order.
-QList<StockSlot> slotsFromBalance(const QList<StockBalance::Entry>& entries)
-{
-    QList<StockSlot> listed;
-    listed.reserve(entries.size());
-    for (int first = 0; first < 4; ++first) {
-        for (const StockBalance::Entry& e : entries) {
-            const bool* firstListed = std::find(std::begin(e.rows), std::end(e.rows), true);
-            if (firstListed - std::begin(e.rows) != first)
-                continue;
-            StockSlot slot{e.warehouseId, e.itemId, {0, 0, 0, 0}};
-            for (int k = 0; k < 4; ++k)
-                slot.quantities[k] = e.rows[k] ? e.quantities[k] : 0;
-            listed.append(slot);
-        }
-    }
-    return listed;
-}
-
 // The four grouped sums over the whole history, for files whose movements the running totals cannot stand for.
 QList<StockSlot> slotsFromSums(QSqlDatabase& db, std::optional<qint64> warehouseId)
 {
@@ -203,8 +183,24 @@ QList<StockSlot> slotsFromSums(QSqlDatabase& db, std::optional<qint64> warehouse
 
 QList<StockRow> stockStatus(QSqlDatabase& db, std::optional<qint64> warehouseId)
 {
-    const std::optional<QList<StockBalance::Entry>> balance = StockBalance::read(db, warehouseId);
-    const QList<StockSlot> entries = balance ? slotsFromBalance(*balance) : slotsFromSums(db, warehouseId);
+    // Rows with equal names keep the order in which the four grouped sums would first list their keys: every
+    // receipt key, then the issue keys not seen yet, then transfers in, then transfers out, each in (warehouse,
+    // item) order. The totals come in (warehouse, item) order, so that order is (first kind listed, position); the
+    // sums themselves come in it already.
+    QList<StockSlot> entries;
+    QList<quint8> firstKind;
+    if (const std::optional<QList<StockBalance::Entry>> balance = StockBalance::read(db, warehouseId)) {
+        entries.reserve(balance->size());
+        firstKind.reserve(balance->size());
+        for (const StockBalance::Entry& e : *balance) {
+            entries.append(
+                {e.warehouseId, e.itemId, {e.quantities[0], e.quantities[1], e.quantities[2], e.quantities[3]}});
+            firstKind.append(quint8(std::find(std::begin(e.rows), std::end(e.rows), true) - std::begin(e.rows)));
+        }
+    } else {
+        entries = slotsFromSums(db, warehouseId);
+        firstKind.fill(0, entries.size());
+    }
     if (entries.isEmpty())
         return {};
 
@@ -227,27 +223,29 @@ QList<StockRow> stockStatus(QSqlDatabase& db, std::optional<qint64> warehouseId)
 
     // Each key's masters (nullptr when deleted or inactive) and the ranks of their names.
     struct Placed {
-        int warehouseRank, itemRank;
+        int warehouseRank, itemRank, firstKind;
         const Warehouse* warehouse;
         const InventoryItem* item;
     };
     QList<Placed> placed;
     placed.reserve(entries.size());
-    for (const StockSlot& slot : entries) {
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        const StockSlot& slot = entries[index];
         const auto w = warehouses.constFind(slot.warehouseId);
         const auto i = items.constFind(slot.itemId);
         const Warehouse* warehouse = w != warehouses.cend() ? &*w : nullptr;
         const InventoryItem* item = i != items.cend() ? &*i : nullptr;
         placed.append({warehouseRank.value(warehouse ? warehouse->name : deleted),
-                       itemRank.value(item ? item->name : deleted), warehouse, item});
+                       itemRank.value(item ? item->name : deleted), firstKind[index], warehouse, item});
     }
-    // By warehouse name, then item name, in plain UTF-16 code unit order (no locale collation); rows with equal
-    // names keep the order of first appearance. Sorting positions by the names' ranks compares integers only.
+    // By warehouse name, then item name, in plain UTF-16 code unit order (no locale collation), then in the order
+    // of first appearance. Sorting positions by the names' ranks compares integers only.
     QList<qsizetype> order(entries.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return std::pair{placed[a].warehouseRank, placed[a].itemRank} <
-               std::pair{placed[b].warehouseRank, placed[b].itemRank};
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const Placed &x = placed[a], &y = placed[b];
+        return std::tuple{x.warehouseRank, x.itemRank, x.firstKind, a} <
+               std::tuple{y.warehouseRank, y.itemRank, y.firstKind, b};
     });
     QList<StockRow> rows;
     rows.reserve(entries.size());
