@@ -83,12 +83,11 @@ struct GroupedSum {
 QList<GroupedSum> groupedSum(QSqlDatabase& db, const QString& sql, const QVariantList& args)
 {
     QList<GroupedSum> rows;
-    QSqlQuery query = Sql::exec(db, sql, args);
-    while (query.next()) {
-        const QVariant total = query.value(2);
-        rows.append({query.value(0), query.value(1), total.isNull() ? 0 : total.toLongLong()});
+    Sql::Cursor cursor(db, sql, args);
+    while (cursor.next()) {
+        const QVariant total = cursor.value(2);
+        rows.append({cursor.value(0), cursor.value(1), total.isNull() ? 0 : total.toLongLong()});
     }
-    Sql::checkDone(query);
     return rows;
 }
 

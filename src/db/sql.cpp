@@ -77,6 +77,23 @@ bool nativeBindable(const QVariantList& args)
     }
     return true;
 }
+// Column names of the query's result, in order.
+QStringList columnNames(const QSqlQuery& query)
+{
+    const QSqlRecord record = query.record();
+    QStringList names;
+    names.reserve(record.count());
+    for (int i = 0; i < record.count(); ++i)
+        names.append(record.fieldName(i));
+    return names;
+}
+
+// Throws the query's error, if any, after the last row.
+void checkDone(const QSqlQuery& query)
+{
+    if (query.lastError().isValid())
+        throw DbError(query.lastError().text());
+}
 } // namespace
 
 namespace Sql {
@@ -227,7 +244,7 @@ int Cursor::columnCount() const
 QStringList Cursor::columnNames() const
 {
     if (!m_native)
-        return Sql::columnNames(*m_query);
+        return ::columnNames(*m_query);
     QStringList names;
     const int count = sqlite3_column_count(m_native->stmt);
     names.reserve(count);
@@ -352,22 +369,6 @@ QList<QVariantMap> select(QSqlDatabase& db, const QString& sql, const QVariantLi
         rows.append(std::move(row));
     }
     return rows;
-}
-
-QStringList columnNames(const QSqlQuery& query)
-{
-    const QSqlRecord record = query.record();
-    QStringList names;
-    names.reserve(record.count());
-    for (int i = 0; i < record.count(); ++i)
-        names.append(record.fieldName(i));
-    return names;
-}
-
-void checkDone(const QSqlQuery& query)
-{
-    if (query.lastError().isValid())
-        throw DbError(query.lastError().text());
 }
 
 QVariantMap selectOne(QSqlDatabase& db, const QString& sql, const QVariantList& args)

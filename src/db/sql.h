@@ -53,11 +53,6 @@ template <typename Fn> auto transactionExclusive(QSqlDatabase& db, Fn&& fn)
     return transactionWith(db, QStringLiteral("BEGIN EXCLUSIVE"), std::forward<Fn>(fn));
 }
 
-// Column names of the query's result, in order.
-QStringList columnNames(const QSqlQuery& query);
-// Throws the query's error, if any, after the last row.
-void checkDone(const QSqlQuery& query);
-
 // Steps one SELECT and reads its values by position. Where Qt's SQLite driver uses the same SQLite library as this
 // program, rows are stepped on the connection's own handle, which skips the driver's per-row value cache; values
 // come out exactly as the driver gives them (integers as qint64, reals as double, text as QString, NULL as a null

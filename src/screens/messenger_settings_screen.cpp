@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -122,6 +123,26 @@ BusyButton* busyButton(const QString& text, const QString& kind, const QString& 
     button->setObjectName(name);
     button->setBusyText(busyText);
     return button;
+}
+
+// The authorisation code field and its "③ 토큰 발급" button on one line, added to card.
+std::pair<QLineEdit*, BusyButton*> addCodeLine(Card* card, const QString& caption, const QString& fieldName,
+                                               const QString& buttonName)
+{
+    auto* line = new QWidget(card);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* field = new QLineEdit;
+    field->setObjectName(fieldName);
+    field->setPlaceholderText(u"예) aBcD1234eFgH5678…"_s);
+    field->setAccessibleName(caption);
+    row->addWidget(DialogParts::labelled(caption, field, line), 1);
+    BusyButton* button = busyButton(u"③ 토큰 발급"_s, u"filled"_s, buttonName, QString(), line);
+    button->setMinimumWidth(110);
+    row->addWidget(button, 0, Qt::AlignBottom);
+    card->addWidget(line);
+    return {field, button};
 }
 
 QPushButton* plainButton(const QString& text, const QString& kind, const QString& name, QWidget* parent)
@@ -310,20 +331,9 @@ QWidget* MessengerSettingsScreen::buildDirectSection(QWidget* parent)
     auto* loginButton = plainButton(u"① 브라우저에서 카카오 로그인"_s, u"amber"_s, u"directLoginButton"_s, login);
     connect(loginButton, &QPushButton::clicked, this, &MessengerSettingsScreen::openDirectLogin);
     login->addWidget(loginButton);
-    auto* codeLine = new QWidget(login);
-    auto* codeRow = new QHBoxLayout(codeLine);
-    codeRow->setContentsMargins(0, 0, 0, 0);
-    codeRow->setSpacing(8);
-    m_directCode = new QLineEdit;
-    m_directCode->setObjectName(u"directCodeLineEdit"_s);
-    m_directCode->setPlaceholderText(u"예) aBcD1234eFgH5678…"_s);
-    m_directCode->setAccessibleName(u"② 인가 코드 입력 (code=... 뒤의 값)"_s);
-    codeRow->addWidget(DialogParts::labelled(u"② 인가 코드 입력 (code=... 뒤의 값)"_s, m_directCode, codeLine), 1);
-    m_directExchangeButton = busyButton(u"③ 토큰 발급"_s, u"filled"_s, u"directExchangeButton"_s, QString(), codeLine);
-    m_directExchangeButton->setMinimumWidth(110);
+    std::tie(m_directCode, m_directExchangeButton) = addCodeLine(login, u"② 인가 코드 입력 (code=... 뒤의 값)"_s,
+                                                                 u"directCodeLineEdit"_s, u"directExchangeButton"_s);
     connect(m_directExchangeButton, &QPushButton::clicked, this, [this] { exchangeDirectCode(); });
-    codeRow->addWidget(m_directExchangeButton, 0, Qt::AlignBottom);
-    login->addWidget(codeLine);
     m_directStatusBoxLogin = new StatusBox(login);
     m_directStatusBoxLogin->setObjectName(u"directLoginStatusBox"_s);
     login->addWidget(m_directStatusBoxLogin);
@@ -436,20 +446,9 @@ QWidget* MessengerSettingsScreen::buildPhpSection(QWidget* parent)
     auto* loginButton = plainButton(u"① 브라우저에서 카카오 로그인"_s, u"outlined"_s, u"phpLoginButton"_s, oauth);
     connect(loginButton, &QPushButton::clicked, this, &MessengerSettingsScreen::openPhpLogin);
     oauth->addWidget(loginButton);
-    auto* codeLine = new QWidget(oauth);
-    auto* codeRow = new QHBoxLayout(codeLine);
-    codeRow->setContentsMargins(0, 0, 0, 0);
-    codeRow->setSpacing(8);
-    m_phpCode = new QLineEdit;
-    m_phpCode->setObjectName(u"phpCodeLineEdit"_s);
-    m_phpCode->setPlaceholderText(u"예) aBcD1234eFgH5678…"_s);
-    m_phpCode->setAccessibleName(u"② 인가 코드 (code= 뒤의 값)"_s);
-    codeRow->addWidget(DialogParts::labelled(u"② 인가 코드 (code= 뒤의 값)"_s, m_phpCode, codeLine), 1);
-    m_phpExchangeButton = busyButton(u"③ 토큰 발급"_s, u"filled"_s, u"phpExchangeButton"_s, QString(), codeLine);
-    m_phpExchangeButton->setMinimumWidth(110);
+    std::tie(m_phpCode, m_phpExchangeButton) =
+        addCodeLine(oauth, u"② 인가 코드 (code= 뒤의 값)"_s, u"phpCodeLineEdit"_s, u"phpExchangeButton"_s);
     connect(m_phpExchangeButton, &QPushButton::clicked, this, [this] { exchangePhpCode(); });
-    codeRow->addWidget(m_phpExchangeButton, 0, Qt::AlignBottom);
-    oauth->addWidget(codeLine);
     m_phpTokenStatusBox = new StatusBox(oauth);
     m_phpTokenStatusBox->setObjectName(u"phpTokenStatusBox"_s);
     oauth->addWidget(m_phpTokenStatusBox);
@@ -684,10 +683,11 @@ QCoro::Task<> MessengerSettingsScreen::fetchChatId()
             status = u"❌ 오류: "_s + lookup.description;
             break;
         case Outcome::NoUpdates:
-            status = u"⚠️ 업데이트가 없습니다.\n\n① Telegram에서 생성한 봇(@봇이름)을 검색\n② "
-                     u"봇과의 "
-                     u"채팅창에서 "
-                     u"/start 전송\n③ 이 버튼을 다시 클릭"_s;
+            status =
+                u"⚠️ 업데이트가 없습니다.\n\n① Telegram에서 생성한 봇(@봇이름)을 검색\n② "
+                u"봇과의 "
+                u"채팅창에서 "
+                u"/start 전송\n③ 이 버튼을 다시 클릭"_s;
             break;
         case Outcome::NoChat:
             status =
