@@ -55,6 +55,7 @@ private slots:
     {
         SingleInstance first(DbHelper::databasePath());
         QCOMPARE(first.claim(), SingleInstance::Claim::Primary);
+        first.listen();
         HomeShell shell;
         connect(&first, &SingleInstance::activationRequested, &shell, &HomeShell::bringToFront);
         QSignalSpy asked(&first, &SingleInstance::activationRequested);
@@ -94,6 +95,8 @@ private slots:
         SingleInstance after(database);
         QVERIFY(QFileInfo::exists(after.lockFilePath()));
         QCOMPARE(after.claim(), SingleInstance::Claim::Primary);
+        QVERIFY(!answers(server));
+        after.listen();
         QVERIFY(answers(server));
         QSignalSpy asked(&after, &SingleInstance::activationRequested);
         {

@@ -397,6 +397,7 @@ void HomeShell::startAfterFirstFrame()
     if (m_servicesStarted)
         return;
     m_servicesStarted = true;
+    emit firstFrameShown();
     startServices();
     backupIfDue();
     // After the backup on the worker: the stock status then opens without summing ten years of movements.

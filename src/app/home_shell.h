@@ -58,6 +58,8 @@ public:
     void bringToFront();
 
 signals:
+    // The first frame is on screen (or a second has passed without one); start-up work that waits for it begins.
+    void firstFrameShown();
     // The messenger settings have been read once the window was first shown.
     void startupSettingsRead();
     // The start-up backup check has finished: a backup written, none due, or its failure shown.

@@ -3,10 +3,21 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+
+#ifdef Q_OS_WIN
+#include <QLockFile>
+#else
+#include <QCoreApplication>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,9 +38,67 @@ QString serverNameFor(const QString& databasePath)
 }
 } // namespace
 
+// The lock itself. On Unix an advisory lock on an open file: the kernel drops it when its process ends however it
+// ends, and taking it writes nothing to disk first (QLockFile syncs the file, several milliseconds on every start).
+class ProcessLock {
+public:
+    enum class Result { Taken, Held, Failed };
+
+    explicit ProcessLock(const QString& path) : m_path(path) {}
+    ~ProcessLock() { unlock(); }
+
+#ifdef Q_OS_WIN
+    Result tryLock()
+    {
+        if (m_lock.tryLock(0))
+            return Result::Taken;
+        return m_lock.error() == QLockFile::LockFailedError ? Result::Held : Result::Failed;
+    }
+    void unlock()
+    {
+        m_lock.unlock();
+    }
+
+private:
+    QString m_path;
+    QLockFile m_lock{m_path};
+#else
+    Result tryLock()
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return Result::Failed;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            ::close(fd);
+            return held ? Result::Held : Result::Failed;
+        }
+        // Who holds it, for a person looking at the folder.
+        const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                                  QCoreApplication::applicationName().toUtf8() + '\n';
+        if (::ftruncate(fd, 0) != 0 || ::write(fd, holder.constData(), size_t(holder.size())) < 0) {
+            // The lock holds without the note.
+        }
+        m_fd = fd;
+        return Result::Taken;
+    }
+    void unlock()
+    {
+        if (m_fd < 0)
+            return;
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+#endif
+};
+
 SingleInstance::SingleInstance(const QString& databasePath, QObject* parent)
     : QObject(parent), m_lockPath(lockPathFor(databasePath)), m_serverName(serverNameFor(databasePath)),
-      m_lock(m_lockPath)
+      m_lock(std::make_unique<ProcessLock>(m_lockPath))
 {
 }
 
@@ -37,15 +106,27 @@ SingleInstance::~SingleInstance()
 {
     if (m_server)
         m_server->close();
-    m_lock.unlock();
 }
 
 SingleInstance::Claim SingleInstance::claim()
 {
     QDir().mkpath(QFileInfo(m_lockPath).absolutePath());
-    if (!m_lock.tryLock(0))
-        return m_lock.error() == QLockFile::LockFailedError ? Claim::Secondary : Claim::Unguarded;
+    switch (m_lock->tryLock()) {
+    case ProcessLock::Result::Taken:
+        m_primary = true;
+        return Claim::Primary;
+    case ProcessLock::Result::Held:
+        return Claim::Secondary;
+    case ProcessLock::Result::Failed:
+        break;
+    }
+    return Claim::Unguarded;
+}
 
+void SingleInstance::listen()
+{
+    if (!m_primary || m_server)
+        return;
     m_server = new QLocalServer(this);
     // Only this user's processes may reach the socket.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -57,7 +138,6 @@ SingleInstance::Claim SingleInstance::claim()
             qWarning("single instance: cannot listen on %s: %s", qPrintable(m_serverName),
                      qPrintable(m_server->errorString()));
     }
-    return Claim::Primary;
 }
 
 void SingleInstance::onConnection()
