@@ -154,6 +154,34 @@ QList<RowsModel::Row> threeRows()
             {u"가나"_s, 5, {remove}}};
 }
 
+// One column of texts, each in its own font when one is given.
+class TextCellsModel : public DataTableModel {
+public:
+    struct Cell {
+        QString text;
+        QFont font;
+        bool ownFont = false;
+    };
+    explicit TextCellsModel(QList<Cell> cells) : m_cells(std::move(cells)) {}
+    int recordCount() const override { return int(m_cells.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
+
+protected:
+    QVariant recordData(int row, int, int role) const override
+    {
+        const Cell& cell = m_cells.at(row);
+        if (role == Qt::DisplayRole)
+            return cell.text;
+        if (role == Qt::FontRole && cell.ownFont)
+            return cell.font;
+        return {};
+    }
+    QString heading(int) const override { return u"내용"_s; }
+
+private:
+    QList<Cell> m_cells;
+};
+
 // A shown and active top-level window, so that focus and popups behave as on a desktop.
 void showActive(QWidget& window);
 
@@ -218,6 +246,8 @@ private slots:
     void dataTableKeys();
     void dataTableColumnWidths();
     void dataTableWidensForRowsScrolledIntoView();
+    void dataTableMeasuresTextAsTheStyleLaysItOut_data();
+    void dataTableMeasuresTextAsTheStyleLaysItOut();
     void placeholderSpansTheRow();
     void themeBadges_data();
     void themeBadges();
@@ -460,6 +490,53 @@ void TestWidgets::dataTableWidensForRowsScrolledIntoView()
     rows[wide].amount = 5;
     model.setRows(rows);
     QVERIFY(table.minimumColumnWidth(RowsModel::Amount) < before);
+}
+
+void TestWidgets::dataTableMeasuresTextAsTheStyleLaysItOut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pixelSize"); // 0: the table's own font
+    QTest::addColumn<int>("weight");
+    QTest::newRow("name") << u"주식회사 다라물산"_s << 0 << 0;
+    QTest::newRow("amount") << u"-1,234,567,890"_s << 0 << 0;
+    QTest::newRow("mixed") << u"ABC회사 노트북 2대 (15.6\")"_s << 0 << 0;
+    QTest::newRow("spaces at the ends") << u"  앞뒤 공백  "_s << 0 << 0;
+    QTest::newRow("small grey number") << u"514-45-10414"_s << 11 << 0;
+    QTest::newRow("bold total") << u"합계 192,161,900"_s << 15 << 700;
+    QTest::newRow("two lines") << u"첫째 줄이 더 깁니다\n둘째"_s << 0 << 0;
+    QTest::newRow("tab") << u"품목\t수량"_s << 0 << 0;
+    QTest::newRow("empty") << QString() << 0 << 0;
+}
+
+// The columns are sized from the font alone; they must fit exactly what the style lays out and paints.
+void TestWidgets::dataTableMeasuresTextAsTheStyleLaysItOut()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pixelSize);
+    QFETCH(int, weight);
+    QFont font;
+    if (pixelSize > 0)
+        font.setPixelSize(pixelSize);
+    if (weight > 0)
+        font.setWeight(QFont::Weight(weight));
+    TextCellsModel::Cell cell{text, font, pixelSize > 0 || weight > 0};
+    TextCellsModel model({cell});
+    DataTable table;
+    table.setModel(&model);
+    table.resize(600, 200);
+    table.show();
+
+    auto* delegate = qobject_cast<DataTableDelegate*>(table.itemDelegate());
+    QVERIFY(delegate);
+    QStyleOptionViewItem option;
+    option.initFrom(&table);
+    option.widget = &table;
+    const QModelIndex index = model.index(0, 0);
+    const QStyledItemDelegate byStyle;
+    // The style keeps 3 px beside the text; the table keeps 8.
+    const int expected = byStyle.sizeHint(option, index).width() - 2 * 3 + 2 * 8;
+    QCOMPARE(delegate->contentWidth(option, index), expected);
+    QCOMPARE(delegate->sizeHint(option, index).width(), expected);
 }
 
 void TestWidgets::placeholderSpansTheRow()

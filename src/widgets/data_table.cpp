@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -284,17 +285,30 @@ void DataTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 QSize DataTableDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
-    QStyleOptionViewItem opt = option;
-    opt.rect = QRect(0, 0, 0, s.height());
-    if (index.data(DataTableModel::BadgeRole).isValid()) {
-        s.setWidth(badgeRect(opt, index).width() + 2 * cellMargin);
-    } else if (const QList<QRect> rects = actionRects(opt, index); !rects.isEmpty()) {
-        s.setWidth(rects.last().right() - rects.first().left() + 1 + 2 * (cellMargin - actionPadding));
-    } else {
-        s.setWidth(s.width() + 2 * (cellMargin - styleTextMargin));
-    }
+    s.setWidth(contentWidth(option, index));
     s.setHeight(std::clamp(s.height(), 40, 48));
     return s;
+}
+
+int DataTableDelegate::contentWidth(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.data(DataTableModel::BadgeRole).isValid())
+        return badgeRect(option, index).width() + 2 * cellMargin;
+    if (const QList<QRect> rects = actionRects(option, index); !rects.isEmpty())
+        return rects.last().right() - rects.first().left() + 1 + 2 * (cellMargin - actionPadding);
+    const QString text = displayText(index.data(), option.locale);
+    if (text.isEmpty())
+        return 2 * cellMargin;
+    // Several lines or tab stops: only the style lays those out as it paints them.
+    if (text.contains(u'\n') || text.contains(u'\t') || text.contains(QChar::LineSeparator)) {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        return style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget).width() +
+               2 * (cellMargin - styleTextMargin);
+    }
+    return qCeil(QFontMetricsF(cellFont(option, index)).horizontalAdvance(text)) + 2 * cellMargin;
 }
 
 bool DataTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -484,7 +498,7 @@ bool DataTable::measureRows(int first, int last) const
             continue;
         m_measuredRows.setBit(row);
         for (int c = 0; c < m_contentWidths.size(); ++c) {
-            const int w = m_delegate->sizeHint(option, m_model->index(row, c)).width();
+            const int w = m_delegate->contentWidth(option, m_model->index(row, c));
             if (w > m_contentWidths.at(c)) {
                 m_contentWidths[c] = w;
                 grew = true;

@@ -101,6 +101,10 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
+    // The width a cell asks for: its text, badge or buttons and the margins on both sides. Measured from the font
+    // alone, without the style's text layout, which made every reload of a long list measure slowly.
+    int contentWidth(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
     // Where each action of a cell is drawn inside option.rect.
     static QList<QRect> actionRects(const QStyleOptionViewItem& option, const QModelIndex& index);
     // Whether the cell's text is wider than its column leaves it.
