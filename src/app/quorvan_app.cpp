@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cstdio>
 #include <memory>
 
@@ -21,7 +22,7 @@ QuorvanApp::QuorvanApp(int& argc, char** argv) : QApplication(argc, argv)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
-void QuorvanApp::applyLook(QApplication& app)
+QString QuorvanApp::registerBundledFonts()
 {
     const QDir fonts(QCoreApplication::applicationDirPath() + u"/fonts"_s);
     QString family;
@@ -30,15 +31,32 @@ void QuorvanApp::applyLook(QApplication& app)
         if (id >= 0 && family.isEmpty())
             family = QFontDatabase::applicationFontFamilies(id).value(0);
     }
+    return family;
+}
+
+void QuorvanApp::applyLook(QApplication& app)
+{
+    applyLook(app, registerBundledFonts());
+}
+
+void QuorvanApp::applyLook(QApplication& app, const QString& family)
+{
     // Without the bundled files the system's Hangul font takes over, at the same size.
     QFont font = family.isEmpty() ? app.font() : QFont(family);
     font.setPixelSize(13);
+    // Grid-fitting a large Hangul face costs more on the first screen than anything else we draw, and at this
+    // size with grey antialiasing the unhinted outlines read as well.
+    font.setHintingPreference(QFont::PreferNoHinting);
     app.setFont(font);
     Theme::apply(app);
 }
 
 int QuorvanApp::run()
 {
+    // Indexing the two large font files is the longest step before the first frame; it runs beside the
+    // single-instance claim and the engine check.
+    QFuture<QString> fonts = QtConcurrent::run(&QuorvanApp::registerBundledFonts);
+
     // Two copies on one database would poll the bots twice and interleave writes: a second start brings the first
     // copy's window forward and ends.
     std::unique_ptr<SingleInstance> instance;
@@ -50,6 +68,7 @@ int QuorvanApp::run()
     if (instance && instance->claim() == SingleInstance::Claim::Secondary) {
         if (!instance->activatePrimary())
             std::fprintf(stderr, "%s\n", qPrintable(u"Quorvan이 이미 실행 중입니다."_s));
+        fonts.waitForFinished();
         return 0;
     }
 
@@ -58,13 +77,17 @@ int QuorvanApp::run()
         DbHelper::checkEngine().waitForFinished();
     } catch (const AppError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        fonts.waitForFinished();
         return 1;
     }
-    applyLook(*this);
+    applyLook(*this, fonts.result());
     HomeShell shell;
     shell.resize(1400, 860);
     shell.show();
-    if (instance)
+    if (instance) {
         connect(instance.get(), &SingleInstance::activationRequested, &shell, &HomeShell::bringToFront);
+        // A later copy retries until this one answers, so the socket can wait for the first frame.
+        connect(&shell, &HomeShell::firstFrameShown, instance.get(), &SingleInstance::listen);
+    }
     return exec();
 }

@@ -11,4 +11,8 @@ public:
 
     // Loads the bundled Noto Sans KR faces (beside the executable) and applies the theme.
     static void applyLook(QApplication& app);
+    // The two halves of applyLook. Registering the faces is safe on any thread and returns their family, empty
+    // when the files are missing; the rest belongs to the GUI thread.
+    static QString registerBundledFonts();
+    static void applyLook(QApplication& app, const QString& family);
 };
