@@ -53,10 +53,11 @@ double percentile(QList<double> values, double p)
     return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size()))));
 }
 
-// The ratio is always ours / bare: a time wants it low, a rate high.
-QString row(const QString& figure, double ours, double floor, const QString& unit)
+// The ratio is always ours / bare: a time wants it low, a rate high. Without one given, the ratio of the medians.
+QString row(const QString& figure, double ours, double floor, const QString& unit, double ratio = -1)
 {
-    const double ratio = floor > 0 ? ours / floor : 0;
+    if (ratio < 0)
+        ratio = floor > 0 ? ours / floor : 0;
     return figure.leftJustified(44) + QString::number(ours, 'f', 1).rightJustified(10) +
            QString::number(floor, 'f', 1).rightJustified(10) + u" "_s + unit.leftJustified(6) +
            QString::number(ratio, 'f', 2).rightJustified(6) + u"x"_s;
@@ -268,14 +269,26 @@ double timeToFrame(const QString& mode, const QProcessEnvironment& env)
     return ms;
 }
 
+// Started in pairs, in alternating order, so that a busy moment of the machine falls on both; the ratio is the
+// median of the pairs' ratios.
 void benchColdStart(const QProcessEnvironment& env)
 {
-    QList<double> ours, bare;
-    for (int i = 0; i < 5; ++i) {
-        ours << timeToFrame(u"--child-app"_s, env);
-        bare << timeToFrame(u"--child-bare"_s, env);
+    QList<double> ours, bare, ratios;
+    for (int i = 0; i < 11; ++i) {
+        double app = 0;
+        double plain = 0;
+        if (i % 2 == 0) {
+            app = timeToFrame(u"--child-app"_s, env);
+            plain = timeToFrame(u"--child-bare"_s, env);
+        } else {
+            plain = timeToFrame(u"--child-bare"_s, env);
+            app = timeToFrame(u"--child-app"_s, env);
+        }
+        ours << app;
+        bare << plain;
+        ratios << app / plain;
     }
-    print(row(u"cold start to first frame"_s, medianOf(ours), medianOf(bare), u"ms"_s));
+    print(row(u"cold start to first frame (11 pairs)"_s, medianOf(ours), medianOf(bare), u"ms"_s, medianOf(ratios)));
 }
 
 // --- 4. skill server under 50 connections ---
