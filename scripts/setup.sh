@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make ninja-build pkg-config
           qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qcoro-qt6-dev
-          qt6-httpserver-dev qt6-websockets-dev libbenchmark-dev libxlsxwriter-dev unzip
+          qt6-httpserver-dev qt6-websockets-dev libbenchmark-dev libxlsxwriter-dev libfontconfig-dev unzip
           npm ca-certificates xvfb xauth fonts-nanum fonts-noto-color-emoji poppler-utils)
 
 missing=()

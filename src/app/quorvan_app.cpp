@@ -1,13 +1,12 @@
 #include "app/quorvan_app.h"
 
+#include "app/font_setup.h"
 #include "app/home_shell.h"
 #include "app/single_instance.h"
 #include "core/errors.h"
 #include "db/db_helper.h"
 #include "widgets/theme.h"
 
-#include <QDir>
-#include <QFontDatabase>
 #include <QLocale>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cstdio>
@@ -24,14 +23,8 @@ QuorvanApp::QuorvanApp(int& argc, char** argv) : QApplication(argc, argv)
 
 QString QuorvanApp::registerBundledFonts()
 {
-    const QDir fonts(QCoreApplication::applicationDirPath() + u"/fonts"_s);
-    QString family;
-    for (const QString& file : {u"NotoSansKR-Regular.ttf"_s, u"NotoSansKR-Bold.ttf"_s}) {
-        const int id = QFontDatabase::addApplicationFont(fonts.filePath(file));
-        if (id >= 0 && family.isEmpty())
-            family = QFontDatabase::applicationFontFamilies(id).value(0);
-    }
-    return family;
+    return FontSetup::registerFaces(QCoreApplication::applicationDirPath() + u"/fonts"_s,
+                                    {u"NotoSansKR-Regular.ttf"_s, u"NotoSansKR-Bold.ttf"_s});
 }
 
 void QuorvanApp::applyLook(QApplication& app)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Readying the typefaces for the first frame, the longest step of start-up.
+namespace FontSetup {
+// Starts reading the system's font configuration on a thread of its own. Called first thing, before the
+// QApplication exists, so that it overlaps loading the platform; nothing waits for it until faces are registered.
+// Where Qt does not find fonts through fontconfig it does nothing.
+void beginEarly();
+
+// Registers the faces `files` in `dir` and returns their family, empty when none loaded. Safe on any thread once the
+// QApplication exists.
+QString registerFaces(const QString& dir, const QStringList& files);
+} // namespace FontSetup
