@@ -30,6 +30,9 @@ constexpr int firstFrameGraceMs = 1000;
 
 void repolish(QWidget* w)
 {
+    // One not yet polished reads its properties when it is.
+    if (!w->testAttribute(Qt::WA_WState_Polished))
+        return;
     w->style()->unpolish(w);
     w->style()->polish(w);
 }
@@ -337,8 +340,7 @@ void HomeShell::renderScreen()
         delete m_screen;
     }
     m_screenIdentity = choice.identity;
-    m_screen = choice.create();
-    m_screen->setParent(m_workArea);
+    m_screen = choice.create(m_workArea);
     m_workLayout->addWidget(m_screen);
     m_screen->show();
     // Queued: the screen finishes its own handler before it is replaced.

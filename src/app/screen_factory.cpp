@@ -27,37 +27,38 @@ ScreenChoice chooseScreen(int topIdx, int sideIdx, const ScreenKeys& keys)
     const QString position = u"screen_%1_%2"_s.arg(group).arg(item);
 
     if (group == 0 && item == 0)
-        return {u"invoices_%1"_s.arg(keys.invoicesKey), [] { return new InvoicesScreen; }};
+        return {u"invoices_%1"_s.arg(keys.invoicesKey), [](QWidget* parent) { return new InvoicesScreen(parent); }};
     if (group == 0 && item == 1)
-        return {position, [] { return new SalesScreen; }};
+        return {position, [](QWidget* parent) { return new SalesScreen(parent); }};
     if (group == 0 && item == 2)
-        return {position, [] { return new PurchasesScreen; }};
+        return {position, [](QWidget* parent) { return new PurchasesScreen(parent); }};
     if (group == 0 && item == 3)
-        return {position, [] { return new SummaryScreen; }};
+        return {position, [](QWidget* parent) { return new SummaryScreen(parent); }};
     if (group == 1) {
         const QString docType = Menu::documentTypes().at(item);
-        return {u"docs_%1_%2"_s.arg(docType).arg(keys.docsKey), [=] { return new DocumentsScreen(docType); }};
+        return {u"docs_%1_%2"_s.arg(docType).arg(keys.docsKey),
+                [=](QWidget* parent) { return new DocumentsScreen(docType, parent); }};
     }
     if (group == 2 && item == 0)
-        return {position, [] { return new WarehouseSettingsScreen; }};
+        return {position, [](QWidget* parent) { return new WarehouseSettingsScreen(parent); }};
     if (group == 2 && item == 1)
-        return {position, [] { return new InventoryItemsScreen; }};
+        return {position, [](QWidget* parent) { return new InventoryItemsScreen(parent); }};
     if (group == 2 && item == 2)
-        return {position, [] { return new InboundScreen; }};
+        return {position, [](QWidget* parent) { return new InboundScreen(parent); }};
     if (group == 2 && item == 3)
-        return {position, [] { return new OutboundScreen; }};
+        return {position, [](QWidget* parent) { return new OutboundScreen(parent); }};
     if (group == 2 && item == 4)
-        return {position, [] { return new WarehouseTransferScreen; }};
+        return {position, [](QWidget* parent) { return new WarehouseTransferScreen(parent); }};
     if (group == 2 && item == 5)
-        return {position, [] { return new InventoryStatusScreen; }};
+        return {position, [](QWidget* parent) { return new InventoryStatusScreen(parent); }};
     if (group == 3)
-        return {u"partners_%1"_s.arg(keys.partnersKey), [] { return new PartnersScreen; }};
+        return {u"partners_%1"_s.arg(keys.partnersKey), [](QWidget* parent) { return new PartnersScreen(parent); }};
     if (group == 4 && item == 0)
-        return {position, [] { return new CompanyScreen; }};
+        return {position, [](QWidget* parent) { return new CompanyScreen(parent); }};
     if (group == 4 && item == 1)
-        return {position, [] { return new AiSettingsScreen; }};
+        return {position, [](QWidget* parent) { return new AiSettingsScreen(parent); }};
     if (group == 4 && item == 2)
-        return {position, [] { return new MessengerSettingsScreen; }};
+        return {position, [](QWidget* parent) { return new MessengerSettingsScreen(parent); }};
     // Every position of the menu has its screen; the clamps above leave only the last one here.
-    return {position, [] { return new BackupScreen; }};
+    return {position, [](QWidget* parent) { return new BackupScreen(parent); }};
 }

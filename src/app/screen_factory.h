@@ -11,10 +11,11 @@ struct ScreenKeys {
     int invoicesKey = 0;
 };
 
-// Which screen a menu position shows. A screen is created anew only when its identity changes.
+// Which screen a menu position shows. A screen is created anew only when its identity changes; it is created inside
+// its parent, so that the style sheet's rules are worked out once for each of its widgets.
 struct ScreenChoice {
     QString identity;
-    std::function<QWidget*()> create;
+    std::function<QWidget*(QWidget* parent)> create;
 };
 
 ScreenChoice chooseScreen(int topIdx, int sideIdx, const ScreenKeys& keys);
