@@ -1,4 +1,5 @@
 #include "app/dot.h"
+#include "app/font_setup.h"
 #include "app/home_shell.h"
 #include "db/db_helper.h"
 #include "fakes/fake_http_server.h"
@@ -6,10 +7,14 @@
 #include "services/telegram_service.h"
 #include "support/test_support.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -246,6 +251,27 @@ private slots:
         TestSupport::execSql(u"DELETE FROM messenger_settings"_s);
         qunsetenv("QUORVAN_PLAYMCP_URL");
         qunsetenv("QUORVAN_KAKAO_API");
+    }
+
+    // Start-up registers the bundled faces on a worker thread while the GUI thread goes on.
+    void bundledFacesRegisterOffTheGuiThread()
+    {
+        const QString dir = QCoreApplication::applicationDirPath() + u"/fonts"_s;
+        const QStringList files{u"NotoSansKR-Regular.ttf"_s, u"NotoSansKR-Bold.ttf"_s};
+        if (!QFileInfo::exists(dir + u"/"_s + files.first()))
+            QSKIP("the bundled faces were not fetched");
+        FontSetup::beginEarly();
+        FontSetup::beginEarly();
+        const QString family = QtConcurrent::run([&] { return FontSetup::registerFaces(dir, files); }).result();
+        QCOMPARE(family, u"Noto Sans KR"_s);
+        QVERIFY(QFontDatabase::styles(family).contains(u"Bold"_s));
+        QFont text(family);
+        text.setPixelSize(13);
+        QCOMPARE(QFontInfo(text).family(), family);
+
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        QCOMPARE(FontSetup::registerFaces(empty.path(), files), QString());
     }
 
     void dotPulsesOnlyWhenShown()
