@@ -1,6 +1,8 @@
 #include "app/font_setup.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 
 #ifdef QUORVAN_HAVE_FONTCONFIG
@@ -17,6 +19,36 @@ namespace {
 // own first call finds it ready.
 std::mutex earlyMutex;
 std::future<void> early;
+
+// The family of the faces `files` in `fonts`, added as a folder of fontconfig's own: fontconfig keeps a cache of a
+// folder's faces, so the character sets of these large files (milliseconds to work out) are read from it on every
+// start but the first. Qt sees them only if it has not listed the system's fonts yet: otherwise, empty.
+QString addThroughFontconfigCache(const QDir& fonts, const QStringList& files)
+{
+    const QByteArray dir = QFile::encodeName(fonts.absolutePath());
+    if (!FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(dir.constData())))
+        return {};
+    QString family;
+    int found = 0;
+    if (FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication)) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* file = nullptr;
+            FcChar8* name = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
+                FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) != FcResultMatch)
+                continue;
+            const QFileInfo info(QFile::decodeName(reinterpret_cast<const char*>(file)));
+            if (info.absolutePath() != fonts.absolutePath() || !files.contains(info.fileName()))
+                continue;
+            ++found;
+            if (family.isEmpty())
+                family = QString::fromUtf8(reinterpret_cast<const char*>(name));
+        }
+    }
+    if (found < files.size() || !QFontDatabase::families().contains(family))
+        return {};
+    return family;
+}
 
 void waitForEarly()
 {
@@ -46,6 +78,10 @@ QString registerFaces(const QString& dir, const QStringList& files)
 {
     waitForEarly();
     const QDir fonts(dir);
+#ifdef QUORVAN_HAVE_FONTCONFIG
+    if (QString cached = addThroughFontconfigCache(fonts, files); !cached.isEmpty())
+        return cached;
+#endif
     QString family;
     for (const QString& file : files) {
         const int id = QFontDatabase::addApplicationFont(fonts.filePath(file));
