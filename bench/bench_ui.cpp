@@ -24,6 +24,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -257,6 +258,9 @@ int childBare(int argc, char** argv)
 // Milliseconds from starting the process to its "FRAME" line.
 double timeToFrame(const QString& mode, const QProcessEnvironment& env)
 {
+    // The previous child's teardown (its memory, its open files) is left to finish first: a start right after one
+    // is slower by several milliseconds, whichever program it is.
+    QThread::msleep(100);
     QProcess child;
     child.setProcessEnvironment(env);
     QElapsedTimer clock;
