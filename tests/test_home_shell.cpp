@@ -38,6 +38,28 @@ class TestHomeShell : public QObject {
 private slots:
     void initTestCase() { QVERIFY(m_documents.use()); }
 
+    // Start-up registers the bundled faces on a worker thread while the GUI thread goes on. First of the tests, so
+    // that, as at start-up, nothing has listed the fonts yet.
+    void bundledFacesRegisterOffTheGuiThread()
+    {
+        const QString dir = QCoreApplication::applicationDirPath() + u"/fonts"_s;
+        const QStringList files{u"NotoSansKR-Regular.ttf"_s, u"NotoSansKR-Bold.ttf"_s};
+        if (!QFileInfo::exists(dir + u"/"_s + files.first()))
+            QSKIP("the bundled faces were not fetched");
+        FontSetup::beginEarly();
+        FontSetup::beginEarly();
+        const QString family = QtConcurrent::run([&] { return FontSetup::registerFaces(dir, files); }).result();
+        QCOMPARE(family, u"Noto Sans KR"_s);
+        QVERIFY(QFontDatabase::styles(family).contains(u"Bold"_s));
+        QFont text(family);
+        text.setPixelSize(13);
+        QCOMPARE(QFontInfo(text).family(), family);
+
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        QCOMPARE(FontSetup::registerFaces(empty.path(), files), QString());
+    }
+
     void firstShowReadsSettingsAndOpensTheDatabase()
     {
         HomeShell shell;
@@ -251,27 +273,6 @@ private slots:
         TestSupport::execSql(u"DELETE FROM messenger_settings"_s);
         qunsetenv("QUORVAN_PLAYMCP_URL");
         qunsetenv("QUORVAN_KAKAO_API");
-    }
-
-    // Start-up registers the bundled faces on a worker thread while the GUI thread goes on.
-    void bundledFacesRegisterOffTheGuiThread()
-    {
-        const QString dir = QCoreApplication::applicationDirPath() + u"/fonts"_s;
-        const QStringList files{u"NotoSansKR-Regular.ttf"_s, u"NotoSansKR-Bold.ttf"_s};
-        if (!QFileInfo::exists(dir + u"/"_s + files.first()))
-            QSKIP("the bundled faces were not fetched");
-        FontSetup::beginEarly();
-        FontSetup::beginEarly();
-        const QString family = QtConcurrent::run([&] { return FontSetup::registerFaces(dir, files); }).result();
-        QCOMPARE(family, u"Noto Sans KR"_s);
-        QVERIFY(QFontDatabase::styles(family).contains(u"Bold"_s));
-        QFont text(family);
-        text.setPixelSize(13);
-        QCOMPARE(QFontInfo(text).family(), family);
-
-        QTemporaryDir empty;
-        QVERIFY(empty.isValid());
-        QCOMPARE(FontSetup::registerFaces(empty.path(), files), QString());
     }
 
     void dotPulsesOnlyWhenShown()
