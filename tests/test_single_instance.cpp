@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -111,6 +112,25 @@ private slots:
         stranger.flush();
         QTRY_COMPARE(stranger.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(asked.count(), 0);
+    }
+
+    // A copy of an earlier version guards the same file with QLockFile: the two still keep each other out.
+    void anEarlierVersionsLockFileStillExcludes()
+    {
+        QTemporaryDir other;
+        QVERIFY(other.isValid());
+        QVERIFY(QDir(other.path()).mkpath(u"Quorvan"_s));
+        const QString database = other.filePath(u"Quorvan/invoices.db"_s);
+        {
+            QLockFile earlier(SingleInstance(database).lockFilePath());
+            QVERIFY(earlier.tryLock(0));
+            SingleInstance current(database);
+            QCOMPARE(current.claim(), SingleInstance::Claim::Secondary);
+        }
+        SingleInstance current(database);
+        QCOMPARE(current.claim(), SingleInstance::Claim::Primary);
+        QLockFile earlier(current.lockFilePath());
+        QVERIFY(!earlier.tryLock(0));
     }
 };
 
