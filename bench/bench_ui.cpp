@@ -258,8 +258,7 @@ int childBare(int argc, char** argv)
 // Milliseconds from starting the process to its "FRAME" line.
 double timeToFrame(const QString& mode, const QProcessEnvironment& env)
 {
-    // The previous child's teardown (its memory, its open files) is left to finish first: a start right after one
-    // is slower by several milliseconds, whichever program it is.
+    // A pause after the previous child, so that its teardown does not fall into this one's start.
     QThread::msleep(100);
     QProcess child;
     child.setProcessEnvironment(env);
