@@ -125,7 +125,7 @@ private slots:
         model.setPartners({full});
         QCOMPARE(rowTexts(&model, 0, PartnerTableModel::Actions),
                  QStringList({u"나중상사"_s, u"123-45-67890"_s, u"-"_s, u"-"_s, u"a@b.kr"_s}));
-        QCOMPARE(at(model, 0, PartnerTableModel::Name, Qt::FontRole).value<QFont>().weight(), QFont::DemiBold);
+        QCOMPARE(at(model, 0, PartnerTableModel::Name, Qt::FontRole).value<QFont>().weight(), QFont::Bold);
         QCOMPARE(at(model, 0, PartnerTableModel::BusinessNo, Qt::ForegroundRole).value<QColor>(), QColor(0x6C757D));
         const auto actions =
             at(model, 0, PartnerTableModel::Actions, DataTableModel::ActionsRole).value<QList<CellAction>>();

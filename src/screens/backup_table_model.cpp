@@ -60,7 +60,7 @@ QVariant BackupTableModel::recordData(int row, int column, int role) const
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(alignment(column));
     case Qt::FontRole:
-        return column == TakenAt ? QVariant(font(0, QFont::DemiBold)) : QVariant();
+        return column == TakenAt ? QVariant(font(0, QFont::Bold)) : QVariant();
     case Qt::ForegroundRole:
         return column == FileName ? QVariant(Theme::color(Theme::Role::Secondary)) : QVariant();
     case ActionsRole:

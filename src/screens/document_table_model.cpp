@@ -77,7 +77,7 @@ QVariant DocumentTableModel::recordData(int row, int column, int role) const
         if (column == Total)
             return font(0, QFont::Bold);
         if (column == Status)
-            return font(11, QFont::DemiBold);
+            return font(11, QFont::Bold);
         return {};
     case Qt::ForegroundRole:
         return column == Status ? QVariant(statusColor(d)) : QVariant();

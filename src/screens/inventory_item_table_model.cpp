@@ -70,7 +70,7 @@ QVariant InventoryItemTableModel::recordData(int row, int column, int role) cons
         return column == SafetyStock && hasSafety ? QVariant(Theme::color(Theme::Role::Note)) : QVariant();
     case Qt::FontRole:
         if (column == Name)
-            return font(0, QFont::DemiBold);
+            return font(0, QFont::Bold);
         if (column == Code)
             return font(11);
         return {};

@@ -102,7 +102,7 @@ QVariant MovementTableModel::recordData(int row, int column, int role) const
         return column == Number ? QVariant(Theme::color(Theme::Role::Secondary)) : QVariant();
     case Qt::FontRole:
         if (column == Warehouse)
-            return font(0, QFont::DemiBold);
+            return font(0, QFont::Bold);
         if (column == Number)
             return font(11);
         return {};

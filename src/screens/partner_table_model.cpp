@@ -50,7 +50,7 @@ QVariant PartnerTableModel::recordData(int row, int column, int role) const
         return column == BusinessNo ? QVariant(Theme::color(Theme::Role::Secondary)) : QVariant();
     case Qt::FontRole:
         if (column == Name)
-            return font(0, QFont::DemiBold);
+            return font(0, QFont::Bold);
         if (column == BusinessNo)
             return font(11);
         return {};

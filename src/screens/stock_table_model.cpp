@@ -152,7 +152,7 @@ QVariant StockTableModel::recordData(int row, int column, int role) const
         return {};
     case Qt::FontRole:
         if (column == Warehouse)
-            return font(0, QFont::DemiBold);
+            return font(0, QFont::Bold);
         if (column == Current)
             return font(0, QFont::Bold);
         if (column == Code)

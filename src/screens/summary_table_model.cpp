@@ -105,7 +105,7 @@ QVariant SummaryTableModel::recordData(int row, int column, int role) const
     case Qt::FontRole:
         switch (column) {
         case Name:
-            return font(0, totals ? QFont::Bold : QFont::Medium);
+            return totals ? QVariant(font(0, QFont::Bold)) : QVariant();
         case BusinessNo:
             return totals ? QVariant() : QVariant(font(12));
         case Supply:

@@ -54,7 +54,7 @@ QVariant TransferTableModel::recordData(int row, int column, int role) const
         }
     case Qt::FontRole:
         if (column == From || column == To)
-            return font(0, QFont::DemiBold);
+            return font(0, QFont::Bold);
         if (column == Number)
             return font(11);
         return {};

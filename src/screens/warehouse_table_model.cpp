@@ -33,7 +33,7 @@ QVariant WarehouseTableModel::recordData(int row, int column, int role) const
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(alignment(column));
     case Qt::FontRole:
-        return column == Name ? QVariant(font(0, QFont::DemiBold)) : QVariant();
+        return column == Name ? QVariant(font(0, QFont::Bold)) : QVariant();
     case ActionsRole:
         return column == Actions ? QVariant::fromValue(Inventory::editDeleteActions(Edit, Delete)) : QVariant();
     default:

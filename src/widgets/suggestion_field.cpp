@@ -71,7 +71,7 @@ void SuggestionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QString title = index.data(Qt::DisplayRole).toString();
     const QString subtitle = index.data(SuggestionModel::SubtitleRole).toString();
     const QString trailing = index.data(SuggestionModel::TrailingRole).toString();
-    const QFont titleFont = sized(option.font, 13, QFont::Medium);
+    const QFont titleFont = sized(option.font, 13);
     const QFont subtitleFont = sized(option.font, 11);
     const QFont trailingFont = sized(option.font, 12);
 
@@ -109,7 +109,7 @@ void SuggestionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 QSize SuggestionDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    int h = 2 * padY + 1 + QFontMetrics(sized(option.font, 13, QFont::Medium)).height();
+    int h = 2 * padY + 1 + QFontMetrics(sized(option.font, 13)).height();
     if (!index.data(SuggestionModel::SubtitleRole).toString().isEmpty())
         h += lineGap + QFontMetrics(sized(option.font, 11)).height();
     return {SuggestionField::popupMaxWidth, h};

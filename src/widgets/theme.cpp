@@ -73,14 +73,15 @@ const QList<Entry>& entries()
     return table;
 }
 
-// Rules keyed by object names and properties; colours only as @{token}.
+// Rules keyed by object names and properties; colours only as @{token}. Weights are normal or bold, the two faces
+// the typeface ships with: any other weight draws the same and only costs another font engine.
 const QString rules = uR"(
 QWidget#homeShell { background: @{window}; }
 QFrame#topBar, QFrame#sideBar { background: @{navy}; }
-QLabel#brandLabel { color: @{onColor}; font-weight: bold; font-size: 15px; }
+QLabel#brandLabel { color: @{onColor}; font-weight: bold; font-size: 18px; }
 QPushButton[topMenu="true"] { color: @{onNavy}; background: transparent; border: none;
-    border-bottom: 2px solid transparent; padding: 0 14px; font-size: 14px; }
-QPushButton[topMenu="true"][selected="true"] { color: @{onColor}; font-weight: 600; border-bottom: 2px solid @{navAccent}; }
+    border-bottom: 2px solid transparent; padding: 0 14px; font-size: 13px; }
+QPushButton[topMenu="true"][selected="true"] { color: @{onColor}; font-weight: bold; border-bottom: 2px solid @{navAccent}; }
 QPushButton#aiToggleButton { color: @{onColor}; background: transparent; border: 1px solid @{onNavyOutline};
     border-radius: 6px; padding: 4px 12px; }
 QPushButton#aiToggleButton[open="true"] { background: @{primary}; border-color: @{primary}; }
@@ -128,17 +129,17 @@ QPushButton[kind="outlined"] { background: @{surface}; color: @{primary}; border
 QPushButton[kind="text"] { background: transparent; color: @{primary}; border: none; padding: 4px 8px; }
 QPushButton[kind="danger"] { background: transparent; color: @{danger}; border: none; padding: 4px 8px; }
 QPushButton[kind="segment"] { background: @{surface}; color: @{primary}; border: 1px solid @{primary}; border-radius: 0; padding: 5px 16px; }
-QPushButton[kind="segment"]:checked { background: @{primaryTint}; font-weight: 600; }
+QPushButton[kind="segment"]:checked { background: @{primaryTint}; font-weight: bold; }
 
 QTabBar::tab { padding: 8px 18px; color: @{textMuted}; background: transparent; border: none;
     border-bottom: 2px solid transparent; }
-QTabBar::tab:selected { color: @{primary}; border-bottom: 2px solid @{primary}; font-weight: 600; }
+QTabBar::tab:selected { color: @{primary}; border-bottom: 2px solid @{primary}; font-weight: bold; }
 
 QTableView { background: @{surface}; border: none; gridline-color: @{hover}; selection-background-color: @{primaryTint};
     selection-color: @{text}; outline: none; }
 QTableView:focus { background: @{surface}; }
 QHeaderView::section { background: @{window}; color: @{textMuted}; border: none; border-bottom: 1px solid @{border};
-    padding: 6px 8px; font-weight: 600; }
+    padding: 6px 8px; font-weight: bold; }
 
 QLineEdit { border: 1px solid @{inputBorder}; border-radius: 6px; padding: 4px 8px; background: @{surface}; }
 QLineEdit:focus { border-color: @{primary}; }
@@ -157,8 +158,8 @@ QLabel[role="dialogSection"] { font-size: 12px; font-weight: bold; color: @{navy
 QLabel[role="dialogTitle"] { font-size: 16px; font-weight: bold; color: @{text}; }
 QLabel[role="warningNote"] { color: @{note}; font-size: 12px; }
 QLabel[role="greyNote"] { color: @{secondary}; font-size: 12px; }
-QLabel[role="savedMark"] { color: @{success}; font-weight: 600; padding-right: 8px; }
-QLabel[role="tileLabel"] { font-size: 12px; font-weight: 600; color: @{textMuted}; }
+QLabel[role="savedMark"] { color: @{success}; font-weight: bold; padding-right: 8px; }
+QLabel[role="tileLabel"] { font-size: 12px; font-weight: bold; color: @{textMuted}; }
 QLabel[role="tilePrompt"] { color: @{secondary}; font-size: 12px; }
 QLabel[role="tileHint"] { color: @{switchOff}; font-size: 11px; }
 QLabel[role="tileFileName"] { color: @{blueGrey}; font-size: 11px; }
@@ -169,7 +170,7 @@ QPushButton#clearImageButton { background: @{surface}; color: @{danger}; border:
 QScrollArea#companyScrollArea, QWidget#companyScrollAreaContent { background: @{window}; }
 QFrame#supplierBox { background: @{totalsBand}; border: 1px solid @{supplierOutline}; border-radius: 6px; }
 QLabel[role="chipCaption"] { color: @{blueGrey}; font-size: 10px; }
-QLabel[role="chipValue"] { font-size: 13px; font-weight: 500; }
+QLabel[role="chipValue"] { font-size: 13px; }
 QFrame[role="headerBand"] { background: @{window}; border-radius: 4px; }
 QLabel[role="tableHeading"] { color: @{textMuted}; font-size: 12px; font-weight: bold; padding: 6px 4px;
     background: transparent; }
@@ -195,7 +196,7 @@ QPushButton[role="providerTile"]:focus { border: 2px dashed @{primary}; }
 QLabel[role="tileIcon"] { font-size: 24px; background: transparent; }
 QLabel[role="tileName"] { font-size: 12px; color: @{text}; background: transparent; }
 QLabel[role="tileName"][selected="true"] { color: @{primary}; font-weight: bold; }
-QLabel[role="priceBadge"] { font-size: 10px; font-weight: 600; border-radius: 4px; padding: 1px 6px; }
+QLabel[role="priceBadge"] { font-size: 10px; font-weight: bold; border-radius: 4px; padding: 1px 6px; }
 QLabel[role="priceBadge"][flag="free"] { color: @{success}; background: @{successTint}; }
 QLabel[role="priceBadge"][flag="paid"] { color: @{note}; background: @{noteTint}; }
 QLabel[role="priceBadge"][flag="none"] { color: @{secondary}; background: @{secondaryTint}; }
@@ -220,7 +221,7 @@ QLabel[role="priceCell"][strong="true"] { font-weight: bold; }
 QLabel[role="priceCell"][free="true"] { color: @{success}; }
 QFrame#costLineFrame { background: @{noteTint}; border: 1px solid @{note}; border-radius: 6px; }
 QFrame#costLineFrame[free="true"] { background: @{successTint}; border-color: @{success}; }
-QLabel[role="costIcon"], QLabel[role="costText"] { color: @{note}; font-size: 12px; font-weight: 600;
+QLabel[role="costIcon"], QLabel[role="costText"] { color: @{note}; font-size: 12px; font-weight: bold;
     background: transparent; border: none; }
 QLabel[role="costIcon"][free="true"], QLabel[role="costText"][free="true"] { color: @{successDark}; }
 QPushButton#eyeButton { background: transparent; border: none; padding: 0; border-radius: 4px; }
@@ -248,13 +249,13 @@ QLabel[role="selectableCode"] { background: @{surface}; color: @{primary}; borde
 QLabel[role="stateDot"] { background: @{secondary}; border-radius: 5px; }
 QLabel[role="stateDot"][on="true"] { background: @{success}; }
 QLabel[role="stateText"] { color: @{secondary}; font-size: 13px; }
-QLabel[role="stateText"][on="true"] { color: @{success}; font-weight: 600; }
+QLabel[role="stateText"][on="true"] { color: @{success}; font-weight: bold; }
 QLabel[role="sectionHeading"] { font-size: 15px; font-weight: bold; color: @{text}; }
 QLabel[role="sectionLine"] { font-size: 12px; color: @{success}; }
 QLabel[role="sectionLine"][tone="indigo"] { color: @{indigo}; }
 QLabel[role="exampleTitle"] { font-size: 13px; font-weight: bold; color: @{text}; }
 QLabel[role="exampleText"] { font-size: 12px; color: @{blueGrey}; }
-QPushButton[kind="amber"] { background: @{warning}; color: @{nearBlack}; border: none; font-weight: 600; }
+QPushButton[kind="amber"] { background: @{warning}; color: @{nearBlack}; border: none; font-weight: bold; }
 QPushButton[kind="green"] { background: @{success}; color: @{onColor}; border: none; }
 QPushButton[kind="filled"]:disabled, QPushButton[kind="green"]:disabled, QPushButton[kind="amber"]:disabled {
     background: @{switchOff}; }
@@ -306,10 +307,27 @@ QColor issueTextColor(const QString& issueType)
 
 QString styleSheet()
 {
-    QString sheet = rules;
+    // One pass over the rules: replacing token by token scanned the whole sheet once per colour.
+    QHash<QStringView, QString> values;
     for (const Entry& e : entries())
-        sheet.replace(u"@{"_s + e.token + u"}"_s, css(e.role));
-    return sheet;
+        values.insert(e.token, css(e.role));
+    QString sheet;
+    sheet.reserve(rules.size());
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = rules.indexOf(u"@{"_s, from);
+        const qsizetype close = open < 0 ? -1 : rules.indexOf(u'}', open + 2);
+        if (close < 0) {
+            sheet.append(QStringView(rules).mid(from));
+            return sheet;
+        }
+        sheet.append(QStringView(rules).mid(from, open - from));
+        const QStringView token = QStringView(rules).mid(open + 2, close - open - 2);
+        const auto value = values.constFind(token);
+        // An unknown token stays as written, so a typo shows in the sheet instead of vanishing.
+        sheet.append(value != values.cend() ? QStringView(*value) : QStringView(rules).mid(open, close + 1 - open));
+        from = close + 1;
+    }
 }
 
 void apply(QApplication& app)
