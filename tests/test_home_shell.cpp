@@ -1,6 +1,7 @@
 #include "app/dot.h"
 #include "app/font_setup.h"
 #include "app/home_shell.h"
+#include "app/menu.h"
 #include "db/db_helper.h"
 #include "fakes/fake_http_server.h"
 #include "services/kakao_php_service.h"
@@ -11,6 +12,7 @@
 #include <QFontInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +60,31 @@ private slots:
         QTemporaryDir empty;
         QVERIFY(empty.isValid());
         QCOMPARE(FontSetup::registerFaces(empty.path(), files), QString());
+    }
+
+    // The menu's glyphs and the assistant's come from the bundled face: one missing there is drawn from another
+    // typeface, and the first frame then searches the system's fonts for it.
+    void menuGlyphsAreInTheBundledFace()
+    {
+        const QString family = FontSetup::registerFaces(QCoreApplication::applicationDirPath() + u"/fonts"_s,
+                                                        {u"NotoSansKR-Regular.ttf"_s, u"NotoSansKR-Bold.ttf"_s});
+        if (family.isEmpty())
+            QSKIP("the bundled faces were not fetched");
+        const QRawFont face = QRawFont::fromFont(QFont(family));
+        HomeShell shell;
+        QStringList texts{shell.findChild<QPushButton*>(u"aiToggleButton"_s)->text()};
+        for (int group = 0; group < Menu::groupNames().size(); ++group) {
+            shell.navigateTo(group, 0);
+            for (auto* tile : shell.findChildren<QPushButton*>()) {
+                if (tile->property("navTile").toBool() && !tile->objectName().isEmpty())
+                    texts << tile->text();
+            }
+        }
+        QCOMPARE_GT(texts.size(), Menu::groupNames().size());
+        for (const QString& text : std::as_const(texts)) {
+            for (const char32_t c : text.toUcs4())
+                QVERIFY2(face.supportsCharacter(c), qPrintable(text));
+        }
     }
 
     void firstShowReadsSettingsAndOpensTheDatabase()

@@ -37,15 +37,17 @@ void repolish(QWidget* w)
     w->style()->polish(w);
 }
 
+// Each glyph is one the bundled face has: a missing one sends Qt through the system's fonts for a fallback, and
+// draws in another typeface.
 QString iconGlyph(const QString& icon)
 {
     static const QHash<QString, QString> glyphs = {
-        {u"edit_note"_s, u"✎"_s},     {u"arrow_upward"_s, u"↑"_s},  {u"arrow_downward"_s, u"↓"_s},
+        {u"edit_note"_s, u"✚"_s},     {u"arrow_upward"_s, u"↑"_s},  {u"arrow_downward"_s, u"↓"_s},
         {u"table_chart"_s, u"▦"_s},   {u"request_quote"_s, u"₩"_s}, {u"local_shipping"_s, u"▤"_s},
-        {u"savings"_s, u"◎"_s},       {u"warehouse"_s, u"⌂"_s},     {u"inventory_2"_s, u"▣"_s},
+        {u"savings"_s, u"◎"_s},       {u"warehouse"_s, u"△"_s},     {u"inventory_2"_s, u"▣"_s},
         {u"move_to_inbox"_s, u"⇩"_s}, {u"outbox"_s, u"⇧"_s},        {u"swap_horiz"_s, u"⇄"_s},
-        {u"bar_chart"_s, u"▥"_s},     {u"business"_s, u"◫"_s},      {u"business_center"_s, u"◧"_s},
-        {u"psychology"_s, u"✦"_s},    {u"message"_s, u"✉"_s},       {u"backup"_s, u"⇅"_s},
+        {u"bar_chart"_s, u"▥"_s},     {u"business"_s, u"◐"_s},      {u"business_center"_s, u"▩"_s},
+        {u"psychology"_s, u"❖"_s},    {u"message"_s, u"☏"_s},       {u"backup"_s, u"⇅"_s},
     };
     return glyphs.value(icon);
 }
@@ -368,7 +370,7 @@ void HomeShell::renderAiToggle()
         m_aiToggle->setText(u"✕  AI 닫기"_s);
         m_aiToggle->setToolTip(u"AI 닫기"_s);
     } else {
-        m_aiToggle->setText(u"✦  AI 어시스턴트"_s);
+        m_aiToggle->setText(u"❖  AI 어시스턴트"_s);
         m_aiToggle->setToolTip(u"AI 어시스턴트 열기"_s);
     }
     m_aiToggle->setProperty("open", m_aiOpen);

@@ -52,7 +52,7 @@ protected:
         glyphFont.setPixelSize(m_isError ? 15 : 14);
         glyphFont.setBold(m_isError);
         painter.setFont(glyphFont);
-        painter.drawText(rect(), Qt::AlignCenter, m_isError ? u"!"_s : u"✦"_s);
+        painter.drawText(rect(), Qt::AlignCenter, m_isError ? u"!"_s : u"❖"_s);
     }
 
 private:
@@ -204,7 +204,7 @@ QWidget* AiChatPanel::buildHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(8);
-    auto* icon = new QLabel(u"✦"_s, header);
+    auto* icon = new QLabel(u"❖"_s, header);
     icon->setObjectName(u"aiPanelIconLabel"_s);
     row->addWidget(icon);
     auto* title = new QLabel(u"AI 어시스턴트"_s, header);

@@ -10,7 +10,7 @@ using namespace Qt::Literals::StringLiterals;
 
 WarehouseSettingsScreen::WarehouseSettingsScreen(QWidget* parent)
     : MasterListScreen({u"warehouseSettingsScreen"_s, u"창고 설정"_s, u"창고를 등록하고 관리합니다."_s, u"창고 등록"_s,
-                        u"createWarehouseButton"_s, u"첫 번째 창고 등록"_s, u"firstWarehouseButton"_s, u"⌂"_s,
+                        u"createWarehouseButton"_s, u"첫 번째 창고 등록"_s, u"firstWarehouseButton"_s, u"△"_s,
                         u"등록된 창고가 없습니다."_s, u"warehouseDataTable"_s, u"창고설정"_s},
                        new WarehouseTableModel, parent)
 {
