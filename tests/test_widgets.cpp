@@ -182,6 +182,23 @@ private:
     QList<Cell> m_cells;
 };
 
+// One short cell under a heading that can change.
+class RenamedHeadingModel : public TextCellsModel {
+public:
+    RenamedHeadingModel() : TextCellsModel({{u"가"_s, {}, false}}) {}
+    void rename(const QString& heading)
+    {
+        m_heading = heading;
+        emit headerDataChanged(Qt::Horizontal, 0, 0);
+    }
+
+protected:
+    QString heading(int) const override { return m_heading; }
+
+private:
+    QString m_heading = u"내용"_s;
+};
+
 // A shown and active top-level window, so that focus and popups behave as on a desktop.
 void showActive(QWidget& window);
 
@@ -249,6 +266,7 @@ private slots:
     void dataTableMeasuresTextAsTheStyleLaysItOut_data();
     void dataTableMeasuresTextAsTheStyleLaysItOut();
     void placeholderSpansTheRow();
+    void dataTableWidensAColumnWhenItsHeadingGrows();
     void themeBadges_data();
     void themeBadges();
     void themeStyleSheetNamesOnlyKnownColours();
@@ -537,6 +555,22 @@ void TestWidgets::dataTableMeasuresTextAsTheStyleLaysItOut()
     const int expected = byStyle.sizeHint(option, index).width() - 2 * 3 + 2 * 8;
     QCOMPARE(delegate->contentWidth(option, index), expected);
     QCOMPARE(delegate->sizeHint(option, index).width(), expected);
+}
+
+void TestWidgets::dataTableWidensAColumnWhenItsHeadingGrows()
+{
+    RenamedHeadingModel model;
+    DataTable table;
+    table.setModel(&model);
+    // Narrower than the long heading, so that the column shows its own minimum, not a share of spare width.
+    table.resize(60, 200);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    const int before = table.columnWidth(0);
+    model.rename(u"공급가액 합계 (부가세 포함)"_s);
+    QCOMPARE(table.model()->headerData(0, Qt::Horizontal).toString(), u"공급가액 합계 (부가세 포함)"_s);
+    QCOMPARE_GT(table.columnWidth(0), before);
+    QCOMPARE(table.columnWidth(0), table.horizontalHeader()->sectionSizeHint(0));
 }
 
 void TestWidgets::placeholderSpansTheRow()

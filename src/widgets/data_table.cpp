@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
@@ -38,6 +39,54 @@ QList<CellAction> actionsOf(const QModelIndex& index)
     return index.data(DataTableModel::ActionsRole).value<QList<CellAction>>();
 }
 
+// Advances of texts already measured, per font. A column repeats its dates, labels and buttons down the rows, and
+// laying a text out is most of what measuring a cell costs. Only the GUI thread measures cells.
+class TextAdvances {
+public:
+    // As QFontMetricsF measures it.
+    static qreal exact(const QFont& font, const QString& text)
+    {
+        return lookup(entryFor(font).exact, text, [&] { return QFontMetricsF(font).horizontalAdvance(text); });
+    }
+    // As QFontMetrics measures it.
+    static int whole(const QFont& font, const QString& text)
+    {
+        return lookup(entryFor(font).whole, text, [&] { return QFontMetrics(font).horizontalAdvance(text); });
+    }
+
+private:
+    struct Entry {
+        QFont font;
+        QHash<QString, qreal> exact;
+        QHash<QString, int> whole;
+    };
+    static constexpr qsizetype maxFonts = 8;
+    static constexpr qsizetype maxTexts = 4096;
+
+    static Entry& entryFor(const QFont& font)
+    {
+        static QList<Entry> entries;
+        for (Entry& e : entries) {
+            if (e.font == font)
+                return e;
+        }
+        if (entries.size() >= maxFonts)
+            entries.removeFirst();
+        entries.append(Entry{font, {}, {}});
+        return entries.last();
+    }
+
+    template <typename T, typename Measure> static T lookup(QHash<QString, T>& known, const QString& text, Measure measure)
+    {
+        if (const auto found = known.constFind(text); found != known.cend())
+            return *found;
+        // A list of unique names scrolled from end to end would otherwise keep every one.
+        if (known.size() >= maxTexts)
+            known.clear();
+        return *known.insert(text, measure());
+    }
+};
+
 QFont cellFont(const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     const QVariant f = index.data(Qt::FontRole);
@@ -58,8 +107,9 @@ QColor textColor(const QModelIndex& index, const QColor& fallback)
 
 QRect badgeRect(const QStyleOptionViewItem& option, const QModelIndex& index)
 {
-    const QFontMetrics fm(cellFont(option, index));
-    const int w = fm.horizontalAdvance(index.data().toString()) + 2 * badgePadding;
+    const QFont font = cellFont(option, index);
+    const QFontMetrics fm(font);
+    const int w = TextAdvances::whole(font, index.data().toString()) + 2 * badgePadding;
     const int h = fm.height() + 4;
     int x = option.rect.left() + cellMargin;
     if (cellAlignment(index) & Qt::AlignHCenter)
@@ -188,10 +238,11 @@ QFont DataTableModel::font(int pixelSize, int weight)
 QList<QRect> DataTableDelegate::actionRects(const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     const QList<CellAction> actions = actionsOf(index);
-    const QFontMetrics fm(cellFont(option, index));
+    const QFont font = cellFont(option, index);
+    const QFontMetrics fm(font);
     int total = actionSpacing * std::max<int>(0, int(actions.size()) - 1);
     for (const auto& a : actions)
-        total += fm.horizontalAdvance(a.text) + 2 * actionPadding;
+        total += TextAdvances::whole(font, a.text) + 2 * actionPadding;
     const Qt::Alignment alignment = cellAlignment(index);
     // The first label starts, and the last ends, at the cell margin like any text: the button's padding lies
     // outside it, so a heading and its buttons line up.
@@ -204,7 +255,7 @@ QList<QRect> DataTableDelegate::actionRects(const QStyleOptionViewItem& option, 
     const int y = option.rect.center().y() - h / 2;
     QList<QRect> rects;
     for (const auto& a : actions) {
-        const int w = fm.horizontalAdvance(a.text) + 2 * actionPadding;
+        const int w = TextAdvances::whole(font, a.text) + 2 * actionPadding;
         rects.append(QRect(x, y, w, h));
         x += w + actionSpacing;
     }
@@ -215,8 +266,7 @@ bool DataTableDelegate::isElided(const QStyleOptionViewItem& option, const QMode
 {
     if (index.data(DataTableModel::BadgeRole).isValid() || !actionsOf(index).isEmpty())
         return false;
-    const QFontMetrics fm(cellFont(option, index));
-    return fm.horizontalAdvance(index.data().toString()) > option.rect.width() - 2 * cellMargin;
+    return TextAdvances::whole(cellFont(option, index), index.data().toString()) > option.rect.width() - 2 * cellMargin;
 }
 
 void DataTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -308,7 +358,7 @@ int DataTableDelegate::contentWidth(const QStyleOptionViewItem& option, const QM
         return style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget).width() +
                2 * (cellMargin - styleTextMargin);
     }
-    return qCeil(QFontMetricsF(cellFont(option, index)).horizontalAdvance(text)) + 2 * cellMargin;
+    return qCeil(TextAdvances::exact(cellFont(option, index), text)) + 2 * cellMargin;
 }
 
 bool DataTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -421,6 +471,7 @@ void DataTable::setModel(QAbstractItemModel* model)
     connect(m_model, &QAbstractItemModel::rowsInserted, this, refresh);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, refresh);
     connect(m_model, &QAbstractItemModel::dataChanged, this, refresh);
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, refresh);
     refresh();
 }
 
@@ -451,7 +502,7 @@ int DataTable::minimumColumnWidth(int column) const
 {
     if (!m_model)
         return 0;
-    int width = horizontalHeader()->sectionSizeHint(column);
+    int width = headingWidth(column);
     if (m_model->isPlaceholderShown())
         return width;
     ensureMeasured();
@@ -461,8 +512,23 @@ int DataTable::minimumColumnWidth(int column) const
     return std::max(width, elides ? std::min(content, elidableMinimumCap) : content);
 }
 
+int DataTable::headingWidth(int column) const
+{
+    // The style's measure of a heading is costly, and the headings change far less often than the widths are laid
+    // out. A hidden column's is left to the header, which knows it is hidden.
+    if (isColumnHidden(column))
+        return horizontalHeader()->sectionSizeHint(column);
+    if (m_headingWidths.size() != m_model->columnCount())
+        m_headingWidths.fill(-1, m_model->columnCount());
+    int& width = m_headingWidths[column];
+    if (width < 0)
+        width = horizontalHeader()->sectionSizeHint(column);
+    return width;
+}
+
 void DataTable::forgetMeasurements()
 {
+    m_headingWidths.clear();
     m_contentWidths.clear();
     m_measuredRows.clear();
 }

@@ -150,6 +150,7 @@ private:
     void applyColumnWidths();
     // Content widths are measured once per change of the rows, not on every layout.
     void forgetMeasurements();
+    int headingWidth(int column) const;
     void ensureMeasured() const;
     bool measureRows(int first, int last) const;
     void measureVisibleRows();
@@ -162,5 +163,7 @@ private:
     int m_rowBeforeReset = -1;
     // Widest content of each column over the measured rows; empty when the rows changed since.
     mutable QList<int> m_contentWidths;
+    // The header's own measure of each heading; -1 where not asked yet.
+    mutable QList<int> m_headingWidths;
     mutable QBitArray m_measuredRows;
 };
