@@ -3,6 +3,7 @@
 #include "app/font_setup.h"
 #include "app/home_shell.h"
 #include "app/single_instance.h"
+#include "app/startup_heap.h"
 #include "core/errors.h"
 #include "db/db_helper.h"
 #include "widgets/theme.h"
@@ -46,6 +47,9 @@ void QuorvanApp::applyLook(QApplication& app, const QString& family)
 
 int QuorvanApp::run()
 {
+    // The first screen's blocks; the first frame's own image is larger and is mapped on its own.
+    StartupHeap::warm(4 << 20);
+
     // Indexing the two large font files is the longest step before the first frame; it runs beside the
     // single-instance claim and the engine check.
     QFuture<QString> fonts = QtConcurrent::run(&QuorvanApp::registerBundledFonts);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+
+// Start-up builds the first screen out of a few megabytes of small blocks, and the first write to each new page of
+// the heap is a page fault. On bare metal that is cheap; in a virtual machine each costs microseconds, and together
+// they were a tenth of the time to the first frame.
+namespace StartupHeap {
+// Grows the main thread's heap by about `bytes` and has a thread of its own map those pages in while the caller goes
+// on building. Only the allocator's own adaptive thresholds are used, as a large block freed would move them anyway.
+// Where the C library or the kernel cannot do this, it does nothing.
+void warm(std::size_t bytes);
+} // namespace StartupHeap
