@@ -76,7 +76,8 @@ private:
         return entries.last();
     }
 
-    template <typename T, typename Measure> static T lookup(QHash<QString, T>& known, const QString& text, Measure measure)
+    template <typename T, typename Measure>
+    static T lookup(QHash<QString, T>& known, const QString& text, Measure measure)
     {
         if (const auto found = known.constFind(text); found != known.cend())
             return *found;
