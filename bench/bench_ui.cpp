@@ -6,6 +6,7 @@
 #include "app/home_shell.h"
 #include "app/menu.h"
 #include "app/quorvan_app.h"
+#include "app/startup_heap.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "screens/invoice_table_model.h"
@@ -471,6 +472,8 @@ void settle()
 int childMemory(int argc, char** argv)
 {
     QuorvanApp app(argc, argv);
+    // As the application's start-up does, so that the pages it maps ahead count.
+    StartupHeap::warm(StartupHeap::firstScreenBytes);
     DbHelper::checkEngine().waitForFinished();
     QuorvanApp::applyLook(app);
     HomeShell shell;

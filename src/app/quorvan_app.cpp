@@ -47,8 +47,7 @@ void QuorvanApp::applyLook(QApplication& app, const QString& family)
 
 int QuorvanApp::run()
 {
-    // The first screen's blocks; the first frame's own image is larger and is mapped on its own.
-    StartupHeap::warm(4 << 20);
+    StartupHeap::warm(StartupHeap::firstScreenBytes);
 
     // Indexing the two large font files is the longest step before the first frame; it runs beside the
     // single-instance claim and the engine check.

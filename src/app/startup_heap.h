@@ -6,6 +6,9 @@
 // the heap is a page fault. On bare metal that is cheap; in a virtual machine each costs microseconds, and together
 // they were a tenth of the time to the first frame.
 namespace StartupHeap {
+// About what building the first screen allocates. The first frame's own image is larger, and mapped on its own.
+inline constexpr std::size_t firstScreenBytes = 4 << 20;
+
 // Grows the main thread's heap by about `bytes` and has a thread of its own map those pages in while the caller goes
 // on building. Only the allocator's own adaptive thresholds are used, as a large block freed would move them anyway.
 // Where the C library or the kernel cannot do this, it does nothing.
