@@ -1,12 +1,12 @@
 #include "app/startup_heap.h"
 
 #if defined(__linux__) && defined(__GLIBC__)
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 #endif
 
@@ -41,7 +41,13 @@ void warm(std::size_t bytes)
         return;
     // Mapping pages in leaves their contents alone, so it is safe while this thread already uses them. A kernel
     // without it refuses, and the pages fault in as they are first written, as before.
-    std::thread([first, length = std::size_t(to - first)] { madvise(first, length, MADV_POPULATE_WRITE); }).detach();
+    try {
+        std::thread([first, length = std::size_t(to - first)] {
+            madvise(first, length, MADV_POPULATE_WRITE);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the pages fault in as they are first written.
+    }
 }
 #else
 void warm(std::size_t) {}
