@@ -47,8 +47,6 @@ void QuorvanApp::applyLook(QApplication& app, const QString& family)
 
 int QuorvanApp::run()
 {
-    StartupHeap::warm(StartupHeap::firstScreenBytes);
-
     // Indexing the two large font files is the longest step before the first frame; it runs beside the
     // single-instance claim and the engine check.
     QFuture<QString> fonts = QtConcurrent::run(&QuorvanApp::registerBundledFonts);
@@ -67,6 +65,9 @@ int QuorvanApp::run()
         fonts.waitForFinished();
         return 0;
     }
+
+    // Only a copy that goes on to build its window needs the heap ready for it.
+    StartupHeap::warm(StartupHeap::firstScreenBytes);
 
     // Prove the SQLite engine before showing anything.
     try {
