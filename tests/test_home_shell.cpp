@@ -76,7 +76,7 @@ private slots:
         for (int group = 0; group < Menu::groupNames().size(); ++group) {
             shell.navigateTo(group, 0);
             for (auto* tile : shell.findChildren<QPushButton*>()) {
-                if (tile->property("navTile").toBool() && !tile->objectName().isEmpty())
+                if (tile->property("role").toString() == u"navTile"_s && !tile->objectName().isEmpty())
                     texts << tile->text();
             }
         }

@@ -993,7 +993,7 @@ void TestWidgets::summaryCardRow()
             QCOMPARE(row.card(i)->x() - row.card(i - 1)->geometry().right() - 1, 8);
     }
     QCOMPARE(row.card(3)->geometry().right(), row.width() - 1);
-    QCOMPARE(row.card(0)->property("card").toBool(), true);
+    QCOMPARE(row.card(0)->property("role").toString(), u"card"_s);
 
     QCOMPARE(total->value(), u"1,650,000,000,000"_s);
     QCOMPARE(total->label(), u"합계금액"_s);

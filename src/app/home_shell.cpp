@@ -128,7 +128,7 @@ QFrame* HomeShell::buildTopBar()
     for (int i = 0; i < names.size(); ++i) {
         auto* button = new QPushButton(names.at(i), bar);
         button->setObjectName(u"topMenuButton%1"_s.arg(i));
-        button->setProperty("topMenu", true);
+        button->setProperty("role", u"topMenu"_s);
         button->setCursor(Qt::PointingHandCursor);
         button->setFixedHeight(46);
         connect(button, &QPushButton::clicked, this, [this, i] {
@@ -312,14 +312,14 @@ void HomeShell::renderSidebar()
         const NavItem& nav = items.at(i);
         if (!nav.section.isEmpty() && nav.section != lastSection) {
             auto* heading = new QLabel(nav.section, m_sidebar);
-            heading->setProperty("sideSection", true);
+            heading->setProperty("role", u"sideSection"_s);
             m_sidebarLayout->addWidget(heading);
             lastSection = nav.section;
         }
         const QString glyph = iconGlyph(nav.icon);
         auto* tile = new QPushButton(glyph.isEmpty() ? nav.label : glyph + u"   "_s + nav.label, m_sidebar);
         tile->setObjectName(u"navTile%1"_s.arg(i));
-        tile->setProperty("navTile", true);
+        tile->setProperty("role", u"navTile"_s);
         tile->setProperty("selected", i == highlighted);
         tile->setCursor(Qt::PointingHandCursor);
         connect(tile, &QPushButton::clicked, this, [this, i] {

@@ -82,7 +82,7 @@ QWidget* messageBubble(const AiMessage& message, QWidget* parent)
     layout->setSpacing(6);
 
     auto* bubble = new QFrame(row);
-    bubble->setProperty("bubble", kind);
+    bubble->setProperty("role", QString(kind + u"Bubble"_s));
     bubble->setMaximumWidth(bubbleMaxWidth);
     bubble->setGraphicsEffect(faintShadow(bubble));
     auto* bubbleLayout = new QVBoxLayout(bubble);
@@ -90,7 +90,7 @@ QWidget* messageBubble(const AiMessage& message, QWidget* parent)
     // Rich text only for the line height; the message itself is escaped.
     auto* text = new QLabel(bubble);
     text->setObjectName(u"bubbleTextLabel"_s);
-    text->setProperty("bubbleText", kind);
+    text->setProperty("role", QString(kind + u"BubbleText"_s));
     text->setTextFormat(Qt::RichText);
     text->setText(u"<div style=\"line-height:150%\">"_s + message.content.toHtmlEscaped().replace(u'\n', u"<br>"_s) +
                   u"</div>"_s);
@@ -121,7 +121,7 @@ QWidget* thinkingBubble(QWidget* parent)
     layout->setSpacing(6);
     layout->addWidget(new Avatar(false, row), 0, Qt::AlignTop);
     auto* bubble = new QFrame(row);
-    bubble->setProperty("bubble", u"assistant"_s);
+    bubble->setProperty("role", u"assistantBubble"_s);
     bubble->setGraphicsEffect(faintShadow(bubble));
     auto* dots = new QHBoxLayout(bubble);
     dots->setContentsMargins(14, 12, 14, 12);
@@ -240,7 +240,7 @@ QWidget* AiChatPanel::buildSuggestions()
     for (int i = 0; i < suggestions.size(); ++i) {
         auto* chip = new QPushButton(suggestions.at(i), strip);
         chip->setObjectName(u"suggestionChip%1"_s.arg(i));
-        chip->setProperty("chip", u"suggestion"_s);
+        chip->setProperty("role", u"suggestionChip"_s);
         chip->setCursor(Qt::PointingHandCursor);
         connect(chip, &QPushButton::clicked, this, [this, text = suggestions.at(i)] {
             // Chips stay usable while a request runs; they start a request of their own.

@@ -168,7 +168,7 @@ MessengerSettingsScreen::MessengerSettingsScreen(QWidget* parent) : QWidget(pare
     m_tabs->setTabIcon(0, lineIcon(Glyph::Send, Theme::Role::Primary));
     m_tabs->setTabIcon(1, lineIcon(Glyph::Chat, Theme::Role::Primary));
     auto* tabBand = new QFrame(this);
-    tabBand->setProperty("band", u"filter"_s);
+    tabBand->setProperty("role", u"filterBand"_s);
     auto* tabRow = new QHBoxLayout(tabBand);
     tabRow->setContentsMargins(16, 0, 16, 0);
     tabRow->addWidget(m_tabs);

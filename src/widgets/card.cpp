@@ -21,7 +21,7 @@ void setColor(QLabel* label, const QColor& color)
 
 Card::Card(QWidget* parent, int padding) : QFrame(parent)
 {
-    setProperty("card", true);
+    setProperty("role", u"card"_s);
     m_layout = new QVBoxLayout(this);
     m_layout->setSpacing(0);
     setPadding(padding);

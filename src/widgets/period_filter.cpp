@@ -12,7 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 PeriodFilter::PeriodFilter(const QString& from, const QString& to, QWidget* parent) : QFrame(parent)
 {
     setObjectName(u"periodFilter"_s);
-    setProperty("band", u"filter"_s);
+    setProperty("role", u"filterBand"_s);
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(24, 10, 24, 10);
     m_row->setSpacing(8);

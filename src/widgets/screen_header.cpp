@@ -30,7 +30,7 @@ QTabBar* makeTabBar(const QStringList& labels, QWidget* parent)
 
 ScreenHeader::ScreenHeader(const QString& title, const QString& breadcrumb, QWidget* parent) : QFrame(parent)
 {
-    setProperty("band", u"header"_s);
+    setProperty("role", u"screenHeader"_s);
     setObjectName(u"screenHeader"_s);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 14, 24, 14);

@@ -232,7 +232,6 @@ void StatusBox::setStatus(const QString& text)
 
 GuideBox::GuideBox(const QString& title, QWidget* parent) : QFrame(parent)
 {
-    setProperty("role", u"guideBox"_s);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(14, 12, 14, 12);
     m_layout->setSpacing(8);

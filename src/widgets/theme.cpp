@@ -79,16 +79,16 @@ const QString rules = uR"(
 QWidget#homeShell { background: @{window}; }
 QFrame#topBar, QFrame#sideBar { background: @{navy}; }
 QLabel#brandLabel { color: @{onColor}; font-weight: bold; font-size: 18px; }
-QPushButton[topMenu="true"] { color: @{onNavy}; background: transparent; border: none;
+QPushButton[role="topMenu"] { color: @{onNavy}; background: transparent; border: none;
     border-bottom: 2px solid transparent; padding: 0 14px; font-size: 13px; }
-QPushButton[topMenu="true"][selected="true"] { color: @{onColor}; font-weight: bold; border-bottom: 2px solid @{navAccent}; }
+QPushButton[role="topMenu"][selected="true"] { color: @{onColor}; font-weight: bold; border-bottom: 2px solid @{navAccent}; }
 QPushButton#aiToggleButton { color: @{onColor}; background: transparent; border: 1px solid @{onNavyOutline};
     border-radius: 6px; padding: 4px 12px; }
 QPushButton#aiToggleButton[open="true"] { background: @{primary}; border-color: @{primary}; }
-QLabel[sideSection="true"] { color: @{onNavySection}; font-size: 11px; padding: 14px 16px 4px 16px; }
-QPushButton[navTile="true"] { color: @{onNavyTile}; background: transparent; border: none;
+QLabel[role="sideSection"] { color: @{onNavySection}; font-size: 11px; padding: 14px 16px 4px 16px; }
+QPushButton[role="navTile"] { color: @{onNavyTile}; background: transparent; border: none;
     text-align: left; padding: 8px 16px; font-size: 13px; border-radius: 6px; }
-QPushButton[navTile="true"][selected="true"] { color: @{onColor}; background: @{navyLight}; }
+QPushButton[role="navTile"][selected="true"] { color: @{onColor}; background: @{navyLight}; }
 QFrame#aiPanelArea { background: @{surface}; border-left: 1px solid @{border}; }
 QFrame#aiChatPanel { background: @{chatBackground}; }
 QFrame#aiPanelHeader { background: @{assistantNavy}; }
@@ -96,18 +96,18 @@ QLabel#aiPanelTitleLabel { color: @{onColor}; font-weight: bold; font-size: 14px
 QLabel#aiPanelIconLabel { color: @{onColor}; font-size: 16px; }
 QLabel#aiSetupWarningLabel { color: @{note}; font-size: 16px; }
 QWidget#aiMessageList { background: @{chatBackground}; }
-QFrame[bubble="user"] { background: @{primary}; border-top-left-radius: 12px; border-top-right-radius: 2px;
+QFrame[role="userBubble"] { background: @{primary}; border-top-left-radius: 12px; border-top-right-radius: 2px;
     border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }
-QFrame[bubble="assistant"] { background: @{surface}; border-top-left-radius: 2px; border-top-right-radius: 12px;
+QFrame[role="assistantBubble"] { background: @{surface}; border-top-left-radius: 2px; border-top-right-radius: 12px;
     border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }
-QFrame[bubble="error"] { background: @{errorBubble}; border-top-left-radius: 2px; border-top-right-radius: 12px;
+QFrame[role="errorBubble"] { background: @{errorBubble}; border-top-left-radius: 2px; border-top-right-radius: 12px;
     border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }
-QLabel[bubbleText="user"] { color: @{onColor}; font-size: 13px; background: transparent; }
-QLabel[bubbleText="assistant"] { color: @{text}; font-size: 13px; background: transparent; }
-QLabel[bubbleText="error"] { color: @{errorBubbleText}; font-size: 13px; background: transparent; }
-QPushButton[chip="suggestion"] { background: @{surface}; color: @{primary}; border: 1px solid @{border};
+QLabel[role="userBubbleText"] { color: @{onColor}; font-size: 13px; background: transparent; }
+QLabel[role="assistantBubbleText"] { color: @{text}; font-size: 13px; background: transparent; }
+QLabel[role="errorBubbleText"] { color: @{errorBubbleText}; font-size: 13px; background: transparent; }
+QPushButton[role="suggestionChip"] { background: @{surface}; color: @{primary}; border: 1px solid @{border};
     border-radius: 12px; padding: 3px 10px; font-size: 12px; }
-QPushButton[chip="suggestion"]:focus { border-color: @{primary}; }
+QPushButton[role="suggestionChip"]:focus { border-color: @{primary}; }
 QFrame#aiInputRow { background: @{surface}; border-top: 1px solid @{border}; }
 QLineEdit#aiInputLineEdit { background: @{surface}; border: 1px solid @{inputBorder}; border-radius: 18px;
     padding: 0 14px; min-height: 36px; }
@@ -116,11 +116,11 @@ QPushButton#aiSendButton { background: @{primary}; color: @{onColor}; border: no
     min-width: 36px; max-width: 36px; min-height: 36px; max-height: 36px; padding: 0; font-size: 15px; }
 QPushButton#aiSendButton:disabled { background: @{switchOff}; }
 
-QFrame[band="header"] { background: @{surface}; border-bottom: 1px solid @{divider}; }
+QFrame[role="screenHeader"] { background: @{surface}; border-bottom: 1px solid @{divider}; }
 QLabel[role="title"] { font-size: 18px; font-weight: bold; color: @{text}; }
 QLabel[role="breadcrumb"] { font-size: 11px; color: @{secondary}; }
-QFrame[band="filter"] { background: @{surface}; border-bottom: 1px solid @{divider}; }
-QFrame[card="true"] { background: @{surface}; border: 1px solid @{cardBorder}; border-radius: 8px; }
+QFrame[role="filterBand"] { background: @{surface}; border-bottom: 1px solid @{divider}; }
+QFrame[role="card"] { background: @{surface}; border: 1px solid @{cardBorder}; border-radius: 8px; }
 
 QPushButton { padding: 6px 14px; border-radius: 6px; }
 QPushButton[kind="filled"] { background: @{primary}; color: @{onColor}; border: none; }
@@ -239,10 +239,10 @@ QLabel[role="resultIcon"] { font-size: 16px; font-weight: bold; }
 QLabel[role="statusBox"] { background: @{noteTint}; color: @{note}; border: 1px solid @{note}; border-radius: 6px;
     padding: 8px 10px; font-size: 12px; }
 QLabel[role="statusBox"][green="true"] { background: @{successTint}; color: @{successDark}; border-color: @{success}; }
-QFrame[role="guideBox"] { background: @{guideTint}; border: 1px solid @{supplierOutline}; border-radius: 8px; }
-QFrame[role="guideBox"] QLabel { background: transparent; }
-QFrame[role="guideBox"] QLabel[role="stepNumber"] { background: @{primary}; }
-QFrame[role="guideBox"] QLabel[role="selectableCode"] { background: @{surface}; }
+GuideBox { background: @{guideTint}; border: 1px solid @{supplierOutline}; border-radius: 8px; }
+GuideBox QLabel { background: transparent; }
+GuideBox QLabel[role="stepNumber"] { background: @{primary}; }
+GuideBox QLabel[role="selectableCode"] { background: @{surface}; }
 QLabel[role="guideNote"] { color: @{secondary}; font-size: 12px; }
 QLabel[role="selectableCode"] { background: @{surface}; color: @{primary}; border: 1px solid @{border};
     border-radius: 4px; padding: 3px 6px; font-family: monospace; font-size: 12px; }
