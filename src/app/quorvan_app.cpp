@@ -69,16 +69,17 @@ int QuorvanApp::run()
     // Only a copy that goes on to build its window needs the heap ready for it.
     StartupHeap::warm(StartupHeap::firstScreenBytes);
 
-    // Prove the SQLite engine before showing anything.
-    try {
-        DbHelper::checkEngine().waitForFinished();
-    } catch (const AppError& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        fonts.waitForFinished();
-        return 1;
-    }
+    // The SQLite engine is proven before anything is shown; the window is built meanwhile. Its first reads queue
+    // behind the check on the database's one worker, and without an engine the window is never shown.
+    QFuture<void> engine = DbHelper::checkEngine();
     applyLook(*this, fonts.result());
     HomeShell shell;
+    try {
+        engine.waitForFinished();
+    } catch (const AppError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
     shell.resize(1400, 860);
     shell.show();
     if (instance) {
