@@ -114,6 +114,26 @@ private slots:
         QCOMPARE(asked.count(), 0);
     }
 
+    // The note is written over the last holder's: a longer one left behind must not trail after it.
+    void takingTheLockLeavesOnlyThisCopysNote()
+    {
+        QTemporaryDir other;
+        QVERIFY(other.isValid());
+        QVERIFY(QDir(other.path()).mkpath(u"Quorvan"_s));
+        const QString database = other.filePath(u"Quorvan/invoices.db"_s);
+        SingleInstance current(database);
+        {
+            QFile stale(current.lockFilePath());
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            stale.write(QByteArray(300, 'x') + "\nan older and much longer note\n");
+        }
+        QCOMPARE(current.claim(), SingleInstance::Claim::Primary);
+        QFile note(current.lockFilePath());
+        QVERIFY(note.open(QIODevice::ReadOnly));
+        QCOMPARE(note.readAll(), QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                                     QCoreApplication::applicationName().toUtf8() + '\n');
+    }
+
     // A copy of an earlier version guards the same file with QLockFile: the two still keep each other out.
     void anEarlierVersionsLockFileStillExcludes()
     {

@@ -73,10 +73,12 @@ private:
             ::close(fd);
             return held ? Result::Held : Result::Failed;
         }
-        // Who holds it, for a person looking at the folder.
+        // Who holds it, for a person looking at the folder. Written over the last holder's note and then cut to
+        // length: emptying the file first frees its block, and a disk mounted with online discard waits for that.
         const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
                                   QCoreApplication::applicationName().toUtf8() + '\n';
-        if (::ftruncate(fd, 0) != 0 || ::write(fd, holder.constData(), size_t(holder.size())) < 0) {
+        if (::pwrite(fd, holder.constData(), size_t(holder.size()), 0) != holder.size() ||
+            ::ftruncate(fd, off_t(holder.size())) != 0) {
             // The lock holds without the note.
         }
         m_fd = fd;
