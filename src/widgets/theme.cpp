@@ -74,7 +74,8 @@ const QList<Entry>& entries()
 }
 
 // Rules keyed by object names and properties; colours only as @{token}. Weights are normal or bold, the two faces
-// the typeface ships with: any other weight draws the same and only costs another font engine.
+// the typeface ships with: any other weight draws the same and only costs another font engine. The shell and the
+// first screen keep to 13 px and 18 px bold for the same reason.
 const QString rules = uR"(
 QWidget#homeShell { background: @{window}; }
 QFrame#topBar, QFrame#sideBar { background: @{navy}; }
@@ -85,7 +86,7 @@ QPushButton[role="topMenu"][selected="true"] { color: @{onColor}; font-weight: b
 QPushButton#aiToggleButton { color: @{onColor}; background: transparent; border: 1px solid @{onNavyOutline};
     border-radius: 6px; padding: 4px 12px; }
 QPushButton#aiToggleButton[open="true"] { background: @{primary}; border-color: @{primary}; }
-QLabel[role="sideSection"] { color: @{onNavySection}; font-size: 11px; padding: 14px 16px 4px 16px; }
+QLabel[role="sideSection"] { color: @{onNavySection}; font-weight: bold; font-size: 13px; padding: 14px 16px 4px 16px; }
 QPushButton[role="navTile"] { color: @{onNavyTile}; background: transparent; border: none;
     text-align: left; padding: 8px 16px; font-size: 13px; border-radius: 6px; }
 QPushButton[role="navTile"][selected="true"] { color: @{onColor}; background: @{navyLight}; }
@@ -118,7 +119,7 @@ QPushButton#aiSendButton:disabled { background: @{switchOff}; }
 
 QFrame[role="screenHeader"] { background: @{surface}; border-bottom: 1px solid @{divider}; }
 QLabel[role="title"] { font-size: 18px; font-weight: bold; color: @{text}; }
-QLabel[role="breadcrumb"] { font-size: 11px; color: @{secondary}; }
+QLabel[role="breadcrumb"] { font-size: 13px; color: @{secondary}; }
 QFrame[role="filterBand"] { background: @{surface}; border-bottom: 1px solid @{divider}; }
 QFrame[role="card"] { background: @{surface}; border: 1px solid @{cardBorder}; border-radius: 8px; }
 
