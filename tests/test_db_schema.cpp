@@ -1,8 +1,10 @@
 #include "core/errors.h"
 #include "db/db_helper.h"
+#include "db/db_worker.h"
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -300,6 +302,29 @@ private slots:
     {
         QVERIFY(m_root.isValid());
         qunsetenv("QUORVAN_RELAY_URL"); // the schema is checked with the public relay address
+    }
+
+    // What closes the program: a write still queued on the worker is waited for, not cut off.
+    void pendingWorkFinishesBeforeClosing()
+    {
+        freshDocuments();
+        QSemaphore gate;
+        QFuture<bool> write = DbWorker::run([&gate](QSqlDatabase& db) {
+            gate.acquire();
+            QSqlQuery insert(db);
+            return insert.exec(u"INSERT INTO partners (name) VALUES ('마지막 저장')"_s);
+        });
+        // The write holds the worker: the wait gives up and reports it.
+        QVERIFY(!DbHelper::finishPendingWork(50));
+        QVERIFY(!write.isFinished());
+        gate.release();
+        QVERIFY(DbHelper::finishPendingWork(30000));
+        QVERIFY(write.isFinished());
+        QVERIFY(write.result());
+        // The worker starts again for the next request, on a fresh connection.
+        const QList<Partner> partners = DbHelper::getPartners().result();
+        QCOMPARE(partners.size(), 1);
+        QCOMPARE(partners.first().name, u"마지막 저장"_s);
     }
 
     void newDatabaseHasTheFullSchema()

@@ -15,6 +15,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+// How long closing waits for the database worker: a backup copy of a large file takes seconds, a stuck lock longer.
+constexpr int finishWorkTimeoutMs = 30000;
+} // namespace
+
 QuorvanApp::QuorvanApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(u"Quorvan"_s);
@@ -87,5 +92,9 @@ int QuorvanApp::run()
         // A later copy retries until this one answers, so the socket can wait for the first frame.
         connect(&shell, &HomeShell::firstFrameShown, instance.get(), &SingleInstance::listen);
     }
-    return exec();
+    const int code = exec();
+    // A save made just before closing is not cut off, and no task meets the teardown of the program's statics.
+    if (!DbHelper::finishPendingWork(finishWorkTimeoutMs))
+        std::fprintf(stderr, "%s\n", qPrintable(u"데이터베이스 작업이 끝나지 않은 채 종료합니다."_s));
+    return code;
 }

@@ -440,6 +440,13 @@ QFuture<void> DbHelper::close()
     return DbWorker::runOnWorker([] { discardConnection(); });
 }
 
+bool DbHelper::finishPendingWork(int timeoutMs)
+{
+    // Queued behind everything given so far: the worker runs its tasks in order.
+    close();
+    return pool()->waitForDone(timeoutMs);
+}
+
 QFuture<void> DbHelper::checkEngine()
 {
     return DbWorker::runOnWorker([] {

@@ -20,6 +20,9 @@ public:
     static QFuture<void> close();
     // Proves that the SQLite driver loads: opens and closes an in-memory database.
     static QFuture<void> checkEngine();
+    // Lets every task already given to the worker finish, then closes the connection and ends the worker's
+    // thread. False when that takes longer than timeoutMs; the work then goes on without being waited for.
+    static bool finishPendingWork(int timeoutMs);
 
     // --- tax invoices and partners ---
     static QFuture<QList<Invoice>> getInvoices(const QString& direction, const QString& issueFilter,
