@@ -83,6 +83,8 @@ int QuorvanApp::run()
         engine.waitForFinished();
     } catch (const AppError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        // The window's first reads, failing without an engine, end before the program does.
+        DbHelper::finishPendingWork(finishWorkTimeoutMs);
         return 1;
     }
     shell.resize(1400, 860);
