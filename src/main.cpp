@@ -1,4 +1,4 @@
-#include "app/font_setup.h"
+#include "core/font_setup.h"
 #include "app/quorvan_app.h"
 
 int main(int argc, char* argv[])

@@ -1,5 +1,5 @@
 #include "app/dot.h"
-#include "app/font_setup.h"
+#include "core/font_setup.h"
 #include "app/home_shell.h"
 #include "app/menu.h"
 #include "db/db_helper.h"

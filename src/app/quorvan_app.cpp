@@ -1,6 +1,6 @@
 #include "app/quorvan_app.h"
 
-#include "app/font_setup.h"
+#include "core/font_setup.h"
 #include "app/home_shell.h"
 #include "app/single_instance.h"
 #include "app/startup_heap.h"

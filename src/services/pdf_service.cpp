@@ -1,6 +1,7 @@
 #include "services/pdf_service.h"
 
 #include "core/errors.h"
+#include "core/font_setup.h"
 #include "core/paths.h"
 #include "core/utils.h"
 
@@ -9,7 +10,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -42,18 +42,16 @@ QString printFamily()
     if (!family.isEmpty())
         return family;
     const QDir fonts(Paths::applicationDir() + u"/fonts"_s);
-    QString found;
-    for (const QString& name : {u"NotoSansKR-Regular.ttf"_s, u"NotoSansKR-Bold.ttf"_s}) {
+    const QStringList files{u"NotoSansKR-Regular.ttf"_s, u"NotoSansKR-Bold.ttf"_s};
+    for (const QString& name : files) {
         const QString path = fonts.filePath(name);
         if (!QFile::exists(path))
             throw AppError(u"인쇄용 글꼴 파일이 없습니다: "_s + QDir::toNativeSeparators(path));
-        const int id = QFontDatabase::addApplicationFont(path);
-        if (id < 0)
-            throw AppError(u"인쇄용 글꼴을 읽을 수 없습니다: "_s + QDir::toNativeSeparators(path));
-        if (found.isEmpty())
-            found = QFontDatabase::applicationFontFamilies(id).value(0);
     }
-    family = found;
+    // The window registered the same faces at start-up; they are not read a second time.
+    family = FontSetup::registerFaces(fonts.absolutePath(), files);
+    if (family.isEmpty())
+        throw AppError(u"인쇄용 글꼴을 읽을 수 없습니다: "_s + QDir::toNativeSeparators(fonts.absolutePath()));
     return family;
 }
 

@@ -1,9 +1,11 @@
-#include "app/font_setup.h"
+#include "core/font_setup.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHash>
+#include <QMutex>
 
 #ifdef QUORVAN_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
@@ -78,18 +80,27 @@ QString registerFaces(const QString& dir, const QStringList& files)
 {
     waitForEarly();
     const QDir fonts(dir);
-#ifdef QUORVAN_HAVE_FONTCONFIG
-    if (QString cached = addThroughFontconfigCache(fonts, files); !cached.isEmpty())
-        return cached;
-#endif
+    const QString key = fonts.absolutePath() + u'\n' + files.join(u'\n');
+    static QMutex registeredMutex;
+    static QHash<QString, QString> registered;
+    const QMutexLocker lock(&registeredMutex);
+    if (const QString known = registered.value(key); !known.isEmpty())
+        return known;
     QString family;
-    for (const QString& file : files) {
-        const int id = QFontDatabase::addApplicationFont(fonts.filePath(file));
-        if (id >= 0 && family.isEmpty())
-            family = QFontDatabase::applicationFontFamilies(id).value(0);
+#ifdef QUORVAN_HAVE_FONTCONFIG
+    family = addThroughFontconfigCache(fonts, files);
+#endif
+    if (family.isEmpty()) {
+        for (const QString& file : files) {
+            const int id = QFontDatabase::addApplicationFont(fonts.filePath(file));
+            if (id >= 0 && family.isEmpty())
+                family = QFontDatabase::applicationFontFamilies(id).value(0);
+        }
+        // The list of the system's fonts is shared by every thread: read here, the first frame does not wait for it.
+        QFontDatabase::families();
     }
-    // The list of the system's fonts is shared by every thread: read here, the first frame does not wait for it.
-    QFontDatabase::families();
+    if (!family.isEmpty())
+        registered.insert(key, family);
     return family;
 }
 } // namespace FontSetup

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// Readying the typefaces for the first frame, the longest step of start-up.
+// Readying the bundled typefaces: for the first frame, the longest step of start-up, and for printing.
 namespace FontSetup {
 // Starts reading the system's font configuration on a thread of its own. Called first thing, before the
 // QApplication exists, so that it overlaps loading the platform; nothing waits for it until faces are registered.
@@ -11,6 +11,6 @@ namespace FontSetup {
 void beginEarly();
 
 // Registers the faces `files` in `dir` and returns their family, empty when none loaded. Safe on any thread once the
-// QApplication exists.
+// QApplication exists. Faces already registered are not read again: the window and the print service share them.
 QString registerFaces(const QString& dir, const QStringList& files);
 } // namespace FontSetup
