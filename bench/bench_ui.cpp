@@ -2,11 +2,11 @@
 // from model reset to first painted frame, cold start to the first shown frame (separate processes), a quotation
 // and a deposit receipt to PDF bytes, the skill server under 50 concurrent connections, and resident memory after
 // visiting every screen. Child processes are this executable started again with a mode argument.
-#include "core/font_setup.h"
 #include "app/home_shell.h"
 #include "app/menu.h"
 #include "app/quorvan_app.h"
 #include "app/startup_heap.h"
+#include "core/font_setup.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "screens/invoice_table_model.h"

@@ -1,5 +1,5 @@
-#include "core/font_setup.h"
 #include "app/quorvan_app.h"
+#include "core/font_setup.h"
 
 int main(int argc, char* argv[])
 {

@@ -1,7 +1,7 @@
 #include "app/dot.h"
-#include "core/font_setup.h"
 #include "app/home_shell.h"
 #include "app/menu.h"
+#include "core/font_setup.h"
 #include "db/db_helper.h"
 #include "fakes/fake_http_server.h"
 #include "services/kakao_php_service.h"

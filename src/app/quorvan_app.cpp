@@ -1,10 +1,10 @@
 #include "app/quorvan_app.h"
 
-#include "core/font_setup.h"
 #include "app/home_shell.h"
 #include "app/single_instance.h"
 #include "app/startup_heap.h"
 #include "core/errors.h"
+#include "core/font_setup.h"
 #include "db/db_helper.h"
 #include "widgets/theme.h"
 
