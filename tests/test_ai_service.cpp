@@ -15,9 +15,9 @@ namespace {
 const QString apiKey = u"sk-SECRET-키"_s;
 
 using Fakes::Answer;
-using Fakes::Request;
 using Fakes::drop;
 using Fakes::hang;
+using Fakes::Request;
 using FakeProvider = Fakes::ScriptedHttpServer;
 
 struct Outcome {

@@ -341,8 +341,8 @@ private slots:
                                      << Fakes::Answer{401, openAiError(u"Incorrect API key: "_s + secretKey)} << false
                                      << u"❌ 오류: Exception: API 오류 (401): Incorrect API key: ••••"_s;
         // A network failure shows the platform's own text, without the prefix of the program's own failures.
-        QTest::newRow("connection dropped") << u"custom"_s << u"/chat/completions"_s << Fakes::drop() << false
-                                            << u"❌ 오류: Connection closed"_s;
+        QTest::newRow("connection dropped")
+            << u"custom"_s << u"/chat/completions"_s << Fakes::drop() << false << u"❌ 오류: Connection closed"_s;
     }
 
     void connectionTest()

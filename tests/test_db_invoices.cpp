@@ -114,7 +114,8 @@ void TestDbInvoices::insertInvoiceStoresItemSums_data()
     QTest::addColumn<qint64>("supply");
     QTest::addColumn<qint64>("tax");
 
-    QTest::newRow("two items") << QList{item(u"모니터"_s, 1, 10000, 10000, 1000), item(u"키보드"_s, 2, 10000, 20000, 2000)}
+    QTest::newRow("two items") << QList{item(u"모니터"_s, 1, 10000, 10000, 1000),
+                                        item(u"키보드"_s, 2, 10000, 20000, 2000)}
                                << qint64(30000) << qint64(3000);
     QTest::newRow("no items") << QList<InvoiceItem>{} << qint64(0) << qint64(0);
     QTest::newRow("line amounts kept as given")
@@ -296,8 +297,8 @@ void TestDbInvoices::getInvoicesFiltersAndOrders_data()
     QTest::newRow("paper only") << u"매출"_s << u"종이"_s << u"2024-03-01"_s << u"2024-03-31"_s << QList<int>{0};
     QTest::newRow("not issued only") << u"매출"_s << u"미발행"_s << u"2024-03-01"_s << u"2024-03-31"_s
                                      << QList<int>{4, 2};
-    QTest::newRow("bounds are inclusive") << u"매출"_s << u"전체"_s << u"2024-03-15"_s << u"2024-03-15"_s
-                                          << QList<int>{2, 1};
+    QTest::newRow("bounds are inclusive")
+        << u"매출"_s << u"전체"_s << u"2024-03-15"_s << u"2024-03-15"_s << QList<int>{2, 1};
     QTest::newRow("purchases") << u"매입"_s << u"전체"_s << u"2024-01-01"_s << u"2024-12-31"_s << QList<int>{3};
     QTest::newRow("filter text is a value, not SQL")
         << u"매출"_s << u"x' OR '1'='1"_s << u"2024-01-01"_s << u"2024-12-31"_s << QList<int>{};
@@ -359,8 +360,8 @@ void TestDbInvoices::getSummaryGroupsIssuedByKind_data()
     // Supplies are distinct powers of two, so every sum shows which invoices were counted.
     QTest::newRow("tax invoices of Q1: taxable and zero-rated, issued, no-partner groups first")
         << u"매출"_s << u"01-01"_s << u"03-31"_s << u"세금계산서"_s
-        << QStringList{u"(거래처 없음)||1|64|6|70"_s, u"(거래처 없음)||1|128|12|140"_s,
-                       u"B상사|222|1|16|1|17"_s, u"가나상사|111|3|7|0|7"_s};
+        << QStringList{u"(거래처 없음)||1|64|6|70"_s, u"(거래처 없음)||1|128|12|140"_s, u"B상사|222|1|16|1|17"_s,
+                       u"가나상사|111|3|7|0|7"_s};
     QTest::newRow("invoice documents count exempt only")
         << u"매출"_s << u"01-01"_s << u"03-31"_s << u"계산서"_s << QStringList{u"가나상사|111|1|256|25|281"_s};
     QTest::newRow("purchases") << u"매입"_s << u"01-01"_s << u"03-31"_s << u"세금계산서"_s
@@ -380,17 +381,17 @@ void TestDbInvoices::getSummaryGroupsIssuedByKind()
     const qint64 gana = addPartner(u"가나상사"_s, u"111"_s);
     const qint64 b = addPartner(u"B상사"_s, u"222"_s);
     const qint64 gone = addPartner(u"없어질상사"_s, u"333"_s);
-    seedInvoice(u"2024-01-01"_s, u"매출"_s, u"종이"_s, gana, 1);               // lower bound
-    seedInvoice(u"2024-02-10"_s, u"매출"_s, u"전자"_s, gana, 2, u"영세"_s);    // zero-rated counts
-    seedInvoice(u"2024-03-31"_s, u"매출"_s, u"전자"_s, gana, 4);               // upper bound
-    seedInvoice(u"2024-03-01"_s, u"매출"_s, u"미발행"_s, gana, 8);             // not issued: never
+    seedInvoice(u"2024-01-01"_s, u"매출"_s, u"종이"_s, gana, 1);            // lower bound
+    seedInvoice(u"2024-02-10"_s, u"매출"_s, u"전자"_s, gana, 2, u"영세"_s); // zero-rated counts
+    seedInvoice(u"2024-03-31"_s, u"매출"_s, u"전자"_s, gana, 4);            // upper bound
+    seedInvoice(u"2024-03-01"_s, u"매출"_s, u"미발행"_s, gana, 8);          // not issued: never
     seedInvoice(u"2024-03-02"_s, u"매출"_s, u"종이"_s, b, 16);
     seedInvoice(u"2024-03-03"_s, u"매출"_s, u"종이"_s, nullValue(), 64);      // no partner
     seedInvoice(u"2024-03-04"_s, u"매출"_s, u"종이"_s, gone, 128);            // partner deleted later
     seedInvoice(u"2024-03-05"_s, u"매출"_s, u"종이"_s, gana, 256, u"면세"_s); // exempt
-    seedInvoice(u"2024-03-06"_s, u"매입"_s, u"전자"_s, gana, 512);             // purchase
-    seedInvoice(u"2024-04-01"_s, u"매출"_s, u"전자"_s, gana, 1024);            // next quarter
-    seedInvoice(u"2023-03-01"_s, u"매출"_s, u"전자"_s, gana, 2048);            // other year
+    seedInvoice(u"2024-03-06"_s, u"매입"_s, u"전자"_s, gana, 512);            // purchase
+    seedInvoice(u"2024-04-01"_s, u"매출"_s, u"전자"_s, gana, 1024);           // next quarter
+    seedInvoice(u"2023-03-01"_s, u"매출"_s, u"전자"_s, gana, 2048);           // other year
     wait(DbHelper::deletePartner(gone));
 
     QStringList got = describe(wait(DbHelper::getSummary(direction, u"2024"_s, start, end, kind)));
@@ -491,7 +492,8 @@ void TestDbInvoices::failedWriteLeavesNothing()
     refuseWrites(trigger);
     QFuture<void> write;
     if (operation == u"insert"_s)
-        write = DbHelper::insertInvoice(invoice, {item(u"x"_s, 1, 1, 1, 0), item(u"y"_s, 1, 1, 1, 0)}).then([](qint64) {});
+        write =
+            DbHelper::insertInvoice(invoice, {item(u"x"_s, 1, 1, 1, 0), item(u"y"_s, 1, 1, 1, 0)}).then([](qint64) {});
     else if (operation == u"modify"_s)
         write = DbHelper::modifyIssue(storedInvoice(existing), u"오류"_s);
     else

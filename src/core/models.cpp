@@ -252,8 +252,8 @@ const MovementNames inboundNames{u"inbound_no"_s, u"inbound_date"_s, u"supplier"
 const MovementNames outboundNames{u"outbound_no"_s, u"outbound_date"_s, u"customer"_s};
 
 template <typename Movement>
-Movement readMovement(const Row& row, const MovementNames& names, QString Movement::*no,
-                      QString Movement::*date, QString Movement::*party)
+Movement readMovement(const Row& row, const MovementNames& names, QString Movement::*no, QString Movement::*date,
+                      QString Movement::*party)
 {
     const RowReader r(row);
     Movement m;

@@ -39,8 +39,10 @@ IssueDialog::IssueDialog(QWidget* parent) : QDialog(parent)
     approvalLayout->addWidget(hint);
     layout->addWidget(m_approvalBox);
     m_approvalBox->setVisible(false);
-    connect(m_type, &QComboBox::currentIndexChanged, this,
-            [this] { m_approvalBox->setVisible(issueType() == u"전자"_s); adjustSize(); });
+    connect(m_type, &QComboBox::currentIndexChanged, this, [this] {
+        m_approvalBox->setVisible(issueType() == u"전자"_s);
+        adjustSize();
+    });
 
     const auto buttons = DialogParts::addButtons(layout, this, u"발행"_s, u"issueButton"_s);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -44,8 +44,7 @@ QDate DatePickerDialog::selectedDate() const
     return m_calendar->selectedDate();
 }
 
-DateBox::DateBox(const QString& text, QWidget* parent)
-    : QFrame(parent), m_first(2020, 1, 1), m_last(2030, 1, 1)
+DateBox::DateBox(const QString& text, QWidget* parent) : QFrame(parent), m_first(2020, 1, 1), m_last(2030, 1, 1)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);

@@ -135,8 +135,8 @@ void ScriptedHttpServer::serve(QTcpSocket* socket)
         return;
     }
     if (answer.kind == Answer::Stream) {
-        socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\nContent-Type: " +
-                      answer.contentType + "\r\nConnection: close\r\n\r\n" + answer.body);
+        socket->write("HTTP/1.1 " + QByteArray::number(answer.status) +
+                      " Status\r\nContent-Type: " + answer.contentType + "\r\nConnection: close\r\n\r\n" + answer.body);
         m_streams.append(socket);
         return;
     }
