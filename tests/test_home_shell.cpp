@@ -44,8 +44,8 @@ private slots:
     // that, as at start-up, nothing has listed the fonts yet.
     void bundledFacesRegisterOffTheGuiThread()
     {
-        const QString dir = QCoreApplication::applicationDirPath() + u"/fonts"_s;
-        const QStringList files{u"NotoSansKR-Regular.ttf"_s, u"NotoSansKR-Bold.ttf"_s};
+        const QString dir = FontSetup::bundledDir();
+        const QStringList files = FontSetup::bundledFiles();
         if (!QFileInfo::exists(dir + u"/"_s + files.first()))
             QSKIP("the bundled faces were not fetched");
         FontSetup::beginEarly();
@@ -66,8 +66,7 @@ private slots:
     // typeface, and the first frame then searches the system's fonts for it.
     void menuGlyphsAreInTheBundledFace()
     {
-        const QString family = FontSetup::registerFaces(QCoreApplication::applicationDirPath() + u"/fonts"_s,
-                                                        {u"NotoSansKR-Regular.ttf"_s, u"NotoSansKR-Bold.ttf"_s});
+        const QString family = FontSetup::registerFaces(FontSetup::bundledDir(), FontSetup::bundledFiles());
         if (family.isEmpty())
             QSKIP("the bundled faces were not fetched");
         const QRawFont face = QRawFont::fromFont(QFont(family));

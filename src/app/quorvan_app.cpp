@@ -29,8 +29,7 @@ QuorvanApp::QuorvanApp(int& argc, char** argv) : QApplication(argc, argv)
 
 QString QuorvanApp::registerBundledFonts()
 {
-    return FontSetup::registerFaces(QCoreApplication::applicationDirPath() + u"/fonts"_s,
-                                    {u"NotoSansKR-Regular.ttf"_s, u"NotoSansKR-Bold.ttf"_s});
+    return FontSetup::registerFaces(FontSetup::bundledDir(), FontSetup::bundledFiles());
 }
 
 void QuorvanApp::applyLook(QApplication& app)

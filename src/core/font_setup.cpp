@@ -1,5 +1,6 @@
 #include "core/font_setup.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <future>
 #include <mutex>
 #endif
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace FontSetup {
 namespace {
@@ -66,6 +69,16 @@ void waitForEarly()
 void waitForEarly() {}
 #endif
 } // namespace
+
+QString bundledDir()
+{
+    return QCoreApplication::applicationDirPath() + u"/fonts"_s;
+}
+
+QStringList bundledFiles()
+{
+    return {u"NotoSansKR-Regular.ttf"_s, u"NotoSansKR-Bold.ttf"_s};
+}
 
 void beginEarly()
 {

@@ -10,6 +10,10 @@ namespace FontSetup {
 // Where Qt does not find fonts through fontconfig it does nothing.
 void beginEarly();
 
+// The faces shipped in "fonts" beside the executable: the window's and the printed documents' typeface.
+QString bundledDir();
+QStringList bundledFiles();
+
 // Registers the faces `files` in `dir` and returns their family, empty when none loaded. Safe on any thread once the
 // QApplication exists. Faces already registered are not read again: the window and the print service share them.
 QString registerFaces(const QString& dir, const QStringList& files);

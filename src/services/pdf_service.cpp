@@ -41,8 +41,8 @@ QString printFamily()
     static QString family;
     if (!family.isEmpty())
         return family;
-    const QDir fonts(Paths::applicationDir() + u"/fonts"_s);
-    const QStringList files{u"NotoSansKR-Regular.ttf"_s, u"NotoSansKR-Bold.ttf"_s};
+    const QDir fonts(FontSetup::bundledDir());
+    const QStringList files = FontSetup::bundledFiles();
     for (const QString& name : files) {
         const QString path = fonts.filePath(name);
         if (!QFile::exists(path))
