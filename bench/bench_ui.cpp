@@ -212,44 +212,48 @@ void benchPdf()
     }
 }
 
-// --- 3. cold start: first frame = the first paint of a top-level window, reported on the next turn of the
-// event loop (after the frame was flushed). ---
+// --- 3. cold start: first frame = the first paint of a top-level window. It is reported as soon as the event that
+// painted it has been handled: the window system's expose event paints and flushes in one go, so the frame is on
+// screen then. Work the program queued meanwhile (the first rows arriving) is not counted. ---
 
-class FirstFrame : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+template <typename Base> class FrameReporting : public Base {
+public:
+    using Base::Base;
+
+    bool notify(QObject* receiver, QEvent* event) override
     {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Paint && widget && widget->isWindow() && !m_seen) {
-            m_seen = true;
-            QTimer::singleShot(0, qApp, [] {
-                print(u"FRAME"_s);
-                if (!qEnvironmentVariableIsSet("QUORVAN_BENCH_STAY"))
-                    QCoreApplication::exit(0);
-            });
+        if (event->type() == QEvent::Paint && !m_painted) {
+            if (auto* widget = qobject_cast<QWidget*>(receiver); widget && widget->isWindow())
+                m_painted = true;
         }
-        return false;
+        ++m_depth;
+        const bool handled = Base::notify(receiver, event);
+        if (--m_depth == 0 && m_painted && !m_reported) {
+            m_reported = true;
+            print(u"FRAME"_s);
+            if (!qEnvironmentVariableIsSet("QUORVAN_BENCH_STAY"))
+                QCoreApplication::exit(0);
+        }
+        return handled;
     }
 
 private:
-    bool m_seen = false;
+    int m_depth = 0;
+    bool m_painted = false;
+    bool m_reported = false;
 };
 
 int childApp(int argc, char** argv)
 {
     // As the application's main does.
     FontSetup::beginEarly();
-    QuorvanApp app(argc, argv);
-    FirstFrame watch;
-    app.installEventFilter(&watch);
+    FrameReporting<QuorvanApp> app(argc, argv);
     return app.run();
 }
 
 int childBare(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    FirstFrame watch;
-    app.installEventFilter(&watch);
+    FrameReporting<QApplication> app(argc, argv);
     QWidget window;
     window.resize(1400, 860);
     window.show();
@@ -294,6 +298,12 @@ void benchColdStart(const QProcessEnvironment& env)
         ours << app;
         bare << plain;
         ratios << app / plain;
+        // Every pair, for judging how much of a median is the machine's noise.
+        if (qEnvironmentVariableIsSet("QUORVAN_BENCH_PAIRS"))
+            print(u"  pair %1: ours %2 ms, bare %3 ms, %4x"_s.arg(i + 1)
+                      .arg(app, 0, 'f', 1)
+                      .arg(plain, 0, 'f', 1)
+                      .arg(app / plain, 0, 'f', 2));
     }
     print(row(u"cold start to first frame (11 pairs)"_s, medianOf(ours), medianOf(bare), u"ms"_s, medianOf(ratios)));
 }
