@@ -308,7 +308,8 @@ private slots:
     void purchaseEntrySavesAndListsUnissued()
     {
         auto* screen = qobject_cast<PurchasesScreen*>(openScreen(u"purchases"_s));
-        QVERIFY(screen->model()->isPlaceholderShown());
+        // The empty list says so once its first read has answered.
+        QVERIFY(QTest::qWaitFor([&] { return screen->model()->isPlaceholderShown(); }));
         // A partner registered after the screen opened is offered: the dialog reloads them.
         const qint64 partner = addPartner(u"한빛상사"_s);
 

@@ -75,6 +75,7 @@ private slots:
     {
         InvoiceTableModel model{InvoiceTableModel::List::Issue};
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setInvoices({});
         QCOMPARE(model.rowCount(), 1);
         QVERIFY(model.isPlaceholderShown());
         QVERIFY(!model.invoiceAt(0));
@@ -116,6 +117,7 @@ private slots:
     {
         PartnerTableModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setPartners({});
         QCOMPARE(cellText(&model, 0, PartnerTableModel::Name), u"등록된 거래처가 없습니다."_s);
         Partner full;
         full.id = 3;
@@ -144,6 +146,7 @@ private slots:
     {
         SummaryTableModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRows({});
         QCOMPARE(model.rowCount(), 1);
         SummaryRow a;
         a.name = u"가나상사"_s;

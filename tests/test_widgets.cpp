@@ -321,6 +321,16 @@ void TestWidgets::dataTableModelAnnouncesEveryChange()
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QCOMPARE(model.rowCount(), 0);
 
+    // Until rows are first given (a read still running), the list does not claim to be empty.
+    model.setPlaceholder(u"대기"_s);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!model.isPlaceholderShown());
+    model.setPlaceholder(QString());
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(removed.count(), 0);
+    model.setRows({});
+    QCOMPARE(model.rowCount(), 0);
+
     model.setPlaceholder(u"조회된 내역이 없습니다."_s);
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(model.rowCount(), 1);
@@ -579,6 +589,9 @@ void TestWidgets::placeholderSpansTheRow()
     DataTable table;
     table.setModel(&model);
     model.setPlaceholder(u"조회된 내역이 없습니다."_s);
+    QCOMPARE(model.rowCount(), 0);
+    // The placeholder row arrives with the first rows' reset.
+    model.setRows({});
     QCOMPARE(table.columnSpan(0, 0), int(RowsModel::ColumnCount));
     model.setRows(threeRows());
     QCOMPARE(table.columnSpan(0, 0), 1);

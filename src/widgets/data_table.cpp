@@ -123,14 +123,18 @@ QRect badgeRect(const QStyleOptionViewItem& option, const QModelIndex& index)
 
 // --- DataTableModel ---
 
-DataTableModel::DataTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+DataTableModel::DataTableModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    // Inside the reset, so the placeholder row appears with the rows' own announcement.
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_filled = true; });
+}
 
 void DataTableModel::setPlaceholder(const QString& text)
 {
     if (text == m_placeholder)
         return;
     const bool wasShown = isPlaceholderShown();
-    const bool willShow = recordCount() == 0 && !text.isEmpty();
+    const bool willShow = m_filled && recordCount() == 0 && !text.isEmpty();
     if (wasShown && !willShow) {
         beginRemoveRows({}, 0, 0);
         m_placeholder = text;

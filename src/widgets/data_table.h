@@ -9,7 +9,8 @@
 //   and compare by. A badge is a DisplayRole text plus BadgeRole (its fill); buttons are ActionsRole, identified
 //   by the model's Action enum and never by their label.
 // - Every change of the rows is announced: replace them between beginResetModel() and endResetModel(); the base
-//   adds and removes the placeholder row with the proper signals.
+//   adds and removes the placeholder row with the proper signals. The placeholder waits for the first reset, so a
+//   list whose first read is still running does not claim to be empty.
 // - Tests read the table as a user's eye would, through model->index(row, column).data(role), and run each model
 //   once under QAbstractItemModelTester attached before the first change.
 // - DataTable shows any such model: placeholder row across all columns, columns at least as wide as their
@@ -58,10 +59,11 @@ public:
 
     explicit DataTableModel(QObject* parent = nullptr);
 
-    // The text of the single row shown while there are no records; empty for none.
+    // The text of the single row shown while there are no records, once rows have been given (the first reset);
+    // empty for none.
     void setPlaceholder(const QString& text);
     QString placeholder() const { return m_placeholder; }
-    bool isPlaceholderShown() const { return recordCount() == 0 && !m_placeholder.isEmpty(); }
+    bool isPlaceholderShown() const { return m_filled && recordCount() == 0 && !m_placeholder.isEmpty(); }
     // Rows that hold records (the placeholder row is not one).
     virtual int recordCount() const = 0;
 
@@ -86,6 +88,7 @@ protected:
 
 private:
     QString m_placeholder;
+    bool m_filled = false; // rows have been given at least once
 };
 
 class DataTableDelegate : public QStyledItemDelegate {
