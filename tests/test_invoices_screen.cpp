@@ -84,6 +84,31 @@ private slots:
         QVERIFY(!screen->findChild<QLabel*>(u"totalsLabel"_s)->isVisible());
     }
 
+    void entryDialogOpenedAtOnceOffersTheItems()
+    {
+        InventoryItem item;
+        item.name = u"Quick 모니터"_s;
+        item.unit = u"대"_s;
+        item.is_active = true;
+        QVERIFY(wait(DbHelper::insertInventoryItem(item)) > 0);
+
+        // Asked for before the screen's own reads (list, then partners and items) have answered.
+        QWidget host;
+        auto* screen = new InvoicesScreen(&host);
+        screen->showCreateDialog(u"매출"_s);
+        InvoiceEntryDialog* dialog = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (dialog = screen->findChild<InvoiceEntryDialog*>()) != nullptr; }));
+        auto* field = dialog->findChild<SuggestionField*>(u"nameLineEdit0"_s);
+        QVERIFY(field);
+        field->setFocus();
+        QTest::keyClicks(field, u"quick"_s);
+        QStringList shown;
+        for (const Suggestion& s : field->currentSuggestions())
+            shown << s.title;
+        QCOMPARE(shown, QStringList{u"Quick 모니터"_s});
+        dialog->reject();
+    }
+
     void issuing_data()
     {
         QTest::addColumn<QString>("choice");

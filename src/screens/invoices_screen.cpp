@@ -43,12 +43,19 @@ InvoicesScreen::InvoicesScreen(QWidget* parent)
     addBelowTable(m_totals);
 
     renderTotals({});
-    // Partners and items load beside the list, without waiting for each other.
-    startFirstLoad(this, [this] {
-        load();
-        loadPartners();
-        loadInventoryItems();
-    });
+    startFirstLoad(this, [this] { loadListThenEntryChoices(); });
+}
+
+QCoro::Task<> InvoicesScreen::loadListThenEntryChoices()
+{
+    // Only the entry dialog offers partners and items; read after the list, they do not compete with the first
+    // screen for the processor, and the list's rows come first.
+    QPointer<InvoicesScreen> self(this);
+    co_await load();
+    if (!self)
+        co_return;
+    loadPartners();
+    loadInventoryItems();
 }
 
 QCoro::Task<> InvoicesScreen::loadPartners()
@@ -67,8 +74,10 @@ QCoro::Task<> InvoicesScreen::loadInventoryItems()
     QPointer<InvoicesScreen> self(this);
     try {
         auto items = co_await DbHelper::getInventoryItems(true);
-        if (self)
+        if (self) {
             m_inventoryItems = std::move(items);
+            m_inventoryItemsLoaded = true;
+        }
     } catch (const AppError&) {
     }
 }
@@ -130,6 +139,9 @@ QCoro::Task<> InvoicesScreen::showCreateDialog(QString direction)
 {
     QPointer<InvoicesScreen> self(this);
     co_await loadPartners();
+    // Opened before the items' first read has answered: the dialog still offers them.
+    if (self && !m_inventoryItemsLoaded)
+        co_await loadInventoryItems();
     if (!self)
         co_return;
     auto* dialog =

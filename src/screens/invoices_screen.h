@@ -30,6 +30,7 @@ protected:
     void renderTotals(const InvoiceTotals& totals) override;
 
 private:
+    QCoro::Task<> loadListThenEntryChoices();
     void showIssueDialog(const Invoice& invoice);
     QCoro::Task<> issue(QPointer<IssueDialog> dialog, qint64 id, QString issueType, QString approvalNo);
     QCoro::Task<> confirmAndDelete(qint64 id);
@@ -37,6 +38,7 @@ private:
 
     QList<Partner> m_partners;
     QList<InventoryItem> m_inventoryItems;
+    bool m_inventoryItemsLoaded = false;
 
     SegmentedButtons* m_directionButtons;
     QLabel* m_totals;
