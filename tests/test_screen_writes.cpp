@@ -67,6 +67,11 @@ QWidget* openScreen(QWidget& host, Entry entry)
         break;
     }
     showInWindow(host, screen, {1280, 760});
+    // Each of these lists says when it is empty, so a row (record or placeholder) means its first read answered;
+    // the tests compare the list before and after a write.
+    auto* table = screen->findChild<DataTable*>();
+    if (!table || !QTest::qWaitFor([table] { return table->model()->rowCount() > 0; }))
+        qWarning("the screen's list did not answer its first read");
     return screen;
 }
 
