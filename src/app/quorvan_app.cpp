@@ -9,7 +9,6 @@
 #include "widgets/theme.h"
 
 #include <QLocale>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cstdio>
 #include <memory>
 
@@ -51,10 +50,6 @@ void QuorvanApp::applyLook(QApplication& app, const QString& family)
 
 int QuorvanApp::run()
 {
-    // Indexing the two large font files is the longest step before the first frame; it runs beside the
-    // single-instance claim and the engine check.
-    QFuture<QString> fonts = QtConcurrent::run(&QuorvanApp::registerBundledFonts);
-
     // Two copies on one database would poll the bots twice and interleave writes: a second start brings the first
     // copy's window forward and ends.
     std::unique_ptr<SingleInstance> instance;
@@ -66,7 +61,6 @@ int QuorvanApp::run()
     if (instance && instance->claim() == SingleInstance::Claim::Secondary) {
         if (!instance->activatePrimary())
             std::fprintf(stderr, "%s\n", qPrintable(u"Quorvan이 이미 실행 중입니다."_s));
-        fonts.waitForFinished();
         return 0;
     }
 
@@ -76,7 +70,9 @@ int QuorvanApp::run()
     // The SQLite engine is proven before anything is shown; the window is built meanwhile. Its first reads queue
     // behind the check on the database's one worker, and without an engine the window is never shown.
     QFuture<void> engine = DbHelper::checkEngine();
-    applyLook(*this, fonts.result());
+    // The faces are found through fontconfig's cache of their folder, so registering them is short; the wait is
+    // for fontconfig's own set-up, begun on its own thread before this application was constructed.
+    applyLook(*this, registerBundledFonts());
     HomeShell shell;
     try {
         engine.waitForFinished();
