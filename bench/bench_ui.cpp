@@ -280,21 +280,17 @@ double timeToFrame(const QString& mode, const QProcessEnvironment& env)
     return ms;
 }
 
-// Started in pairs, in alternating order, so that a busy moment of the machine falls on both; the ratio is the
-// median of the pairs' ratios.
+// The two programs take turns, so that a busy moment of the machine falls on both, and every measured start follows
+// a start of the other program: on this machine a start that follows the same program is up to 15 ms faster (its
+// pages and the kernel's state are warm), which a pair started in either order would hand to one side. A start of the
+// bare window comes first, unmeasured. The ratio is the median of the pairs' ratios.
 void benchColdStart(const QProcessEnvironment& env)
 {
     QList<double> ours, bare, ratios;
+    timeToFrame(u"--child-bare"_s, env);
     for (int i = 0; i < 11; ++i) {
-        double app = 0;
-        double plain = 0;
-        if (i % 2 == 0) {
-            app = timeToFrame(u"--child-app"_s, env);
-            plain = timeToFrame(u"--child-bare"_s, env);
-        } else {
-            plain = timeToFrame(u"--child-bare"_s, env);
-            app = timeToFrame(u"--child-app"_s, env);
-        }
+        const double app = timeToFrame(u"--child-app"_s, env);
+        const double plain = timeToFrame(u"--child-bare"_s, env);
         ours << app;
         bare << plain;
         ratios << app / plain;
