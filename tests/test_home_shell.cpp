@@ -40,8 +40,8 @@ class TestHomeShell : public QObject {
 private slots:
     void initTestCase() { QVERIFY(m_documents.use()); }
 
-    // Start-up registers the bundled faces on a worker thread while the GUI thread goes on. First of the tests, so
-    // that, as at start-up, nothing has listed the fonts yet.
+    // The bundled faces register from any thread, and a second start of fontconfig's set-up changes nothing. First of
+    // the tests, so that, as at start-up, nothing has listed the fonts yet.
     void bundledFacesRegisterOffTheGuiThread()
     {
         const QString dir = FontSetup::bundledDir();
