@@ -55,7 +55,9 @@ QCoro::Task<> InvoicesScreen::loadListThenEntryChoices()
     if (!self)
         co_return;
     loadPartners();
-    loadInventoryItems();
+    // A dialog opened before now has read them already.
+    if (!m_inventoryItemsLoaded)
+        loadInventoryItems();
 }
 
 QCoro::Task<> InvoicesScreen::loadPartners()
