@@ -25,6 +25,10 @@
 #include <map>
 #include <vector>
 
+#if defined(Q_OS_LINUX)
+#include <sched.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -604,10 +608,33 @@ void registerInserts(const QString& tag)
         return qsizetype(1);
     });
 }
+
+// The two processors of a shared virtual machine do not run at the same speed: for minutes at a time one does the
+// same work in up to twice the time of the other. Ours runs on the database worker and the floor on this thread, so
+// they could land on different processors and every ratio of such a stretch moved by that factor (1.9x for most reads
+// of one run, 1.2x in the next). Every thread of this program stays on the processor it started on (threads inherit
+// it), so each pair meets the same processor; ours still pays its two thread switches. QUORVAN_BENCH_UNPINNED=1 lets
+// the scheduler place the threads.
+void keepToOneProcessor()
+{
+#if defined(Q_OS_LINUX)
+    if (qEnvironmentVariableIsSet("QUORVAN_BENCH_UNPINNED"))
+        return;
+    const int cpu = std::max(sched_getcpu(), 0);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (sched_setaffinity(0, sizeof set, &set) == 0)
+        print(u"Every thread runs on processor %1."_s.arg(cpu));
+    else
+        print(u"Could not keep the threads to one processor; the ratios may swing."_s);
+#endif
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    keepToOneProcessor();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
