@@ -283,12 +283,15 @@ double timeToFrame(const QString& mode, const QProcessEnvironment& env)
 // The two programs take turns, so that a busy moment of the machine falls on both, and every measured start follows
 // a start of the other program: on this machine a start that follows the same program is up to 15 ms faster (its
 // pages and the kernel's state are warm), which a pair started in either order would hand to one side. A start of the
-// bare window comes first, unmeasured. The ratio is the median of the pairs' ratios.
+// bare window comes first, unmeasured. The ratio is the median of the pairs' ratios; single pairs range from about 1.1x
+// to 1.9x on this machine, so there are enough of them for the median to settle.
+constexpr int coldStartPairs = 21;
+
 void benchColdStart(const QProcessEnvironment& env)
 {
     QList<double> ours, bare, ratios;
     timeToFrame(u"--child-bare"_s, env);
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < coldStartPairs; ++i) {
         const double app = timeToFrame(u"--child-app"_s, env);
         const double plain = timeToFrame(u"--child-bare"_s, env);
         ours << app;
@@ -301,7 +304,8 @@ void benchColdStart(const QProcessEnvironment& env)
                       .arg(plain, 0, 'f', 1)
                       .arg(app / plain, 0, 'f', 2));
     }
-    print(row(u"cold start to first frame (11 pairs)"_s, medianOf(ours), medianOf(bare), u"ms"_s, medianOf(ratios)));
+    print(row(u"cold start to first frame (%1 pairs)"_s.arg(coldStartPairs), medianOf(ours), medianOf(bare), u"ms"_s,
+              medianOf(ratios)));
 }
 
 // --- 4. skill server under 50 connections ---
