@@ -583,30 +583,128 @@ qsizetype insertOneInbound()
     return 1;
 }
 
-void registerInserts(const QString& tag)
+qsizetype insertOneInvoice()
 {
-    const Invoice invoice = sampleInvoice();
-    const QList<InvoiceItem> invoiceItems = sampleInvoiceItems();
-    add(key(tag, u"insertInvoice (2 items)"_s), [invoice, invoiceItems] {
-        DbHelper::insertInvoice(invoice, invoiceItems).result();
-        return qsizetype(1);
-    });
-    add(key(tag, u"insertInbound"_s), insertOneInbound);
-    QList<DocumentItem> items(2);
-    items[0].item_name = u"모니터"_s;
-    items[0].quantity = 2;
-    items[0].unit_price = 250000;
-    items[0].supply_amount = 500000;
-    items[0].tax_amount = 50000;
-    items[1] = items[0];
-    add(key(tag, u"insertNumberedDocument (2 items)"_s), [items] {
-        Document d;
-        d.doc_type = u"견적서"_s;
-        d.doc_date = today();
-        d.customer_name = u"가나상사"_s;
-        DbHelper::insertNumberedDocument(d, items).result();
-        return qsizetype(1);
-    });
+    static const Invoice invoice = sampleInvoice();
+    static const QList<InvoiceItem> items = sampleInvoiceItems();
+    DbHelper::insertInvoice(invoice, items).result();
+    return 1;
+}
+
+qsizetype insertOneDocument()
+{
+    static const QList<DocumentItem> items = [] {
+        QList<DocumentItem> out(2);
+        out[0].item_name = u"모니터"_s;
+        out[0].quantity = 2;
+        out[0].unit_price = 250000;
+        out[0].supply_amount = 500000;
+        out[0].tax_amount = 50000;
+        out[1] = out[0];
+        return out;
+    }();
+    Document d;
+    d.doc_type = u"견적서"_s;
+    d.doc_date = today();
+    d.customer_name = u"가나상사"_s;
+    DbHelper::insertNumberedDocument(d, items).result();
+    return 1;
+}
+
+void execOnWorker(const QStringList& statements)
+{
+    DbWorker::run([statements](QSqlDatabase& db) {
+        for (const QString& sql : statements)
+            Sql::exec(db, sql);
+    }).waitForFinished();
+}
+
+// The statements that make our indexes on `tables` again, as the file holds them.
+QStringList indexStatements(const QStringList& tables)
+{
+    return DbWorker::run([tables](QSqlDatabase& db) {
+               QStringList out;
+               for (const QString& table : tables) {
+                   Sql::Cursor cursor(db,
+                                      u"SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name=? AND"
+                                      " name LIKE 'idx\\_%' ESCAPE '\\' ORDER BY name"_s,
+                                      {table});
+                   while (cursor.next())
+                       out << cursor.text(0);
+               }
+               return out;
+           })
+        .result();
+}
+
+QStringList dropStatements(const QStringList& createStatements)
+{
+    QStringList out;
+    for (const QString& sql : createStatements)
+        out << u"DROP INDEX IF EXISTS "_s + sql.section(u' ', 2, 2);
+    return out;
+}
+
+// What the indexes and the running totals cost an insert. A commit waits for the disk, whose times drift between
+// runs by more than these costs, so with and without take turns: rounds of a few inserts each way, which side goes
+// first alternating, and what is taken away is put back between them (untimed). The ratio is the median of the
+// rounds' ratios; the times are the medians of all inserts. Stored under the keys the tables below read.
+void measureInsertCosts()
+{
+    struct Cost {
+        QString name, withTag, withoutTag;
+        std::function<qsizetype()> insert;
+        std::function<void()> takeAway, putBack;
+    };
+    auto withoutIndexes = [](const QString& name, const std::function<qsizetype()>& insert, const QStringList& tables) {
+        const QStringList create = indexStatements(tables);
+        const QStringList drop = dropStatements(create);
+        return Cost{name,   u"insert, indexed"_s,           u"insert, no index"_s,
+                    insert, [drop] { execOnWorker(drop); }, [create] { execOnWorker(create); }};
+    };
+    const QList<Cost> costs{
+        withoutIndexes(u"insertInvoice (2 items)"_s, insertOneInvoice, {u"invoices"_s, u"invoice_items"_s}),
+        withoutIndexes(u"insertInbound"_s, insertOneInbound, {u"inventory_inbound"_s}),
+        withoutIndexes(u"insertNumberedDocument (2 items)"_s, insertOneDocument, {u"documents"_s, u"document_items"_s}),
+        {u"insertInbound"_s, u"insert, indexed"_s, u"insert, no totals"_s, insertOneInbound,
+         [] { DbWorker::run([](QSqlDatabase& db) { StockBalance::drop(db); }).waitForFinished(); },
+         [] { DbHelper::prepareStockStatus().waitForFinished(); }},
+    };
+    constexpr int rounds = 7, insertsPerSide = 9;
+    auto batch = [](const std::function<qsizetype()>& insert, std::vector<double>& into) {
+        std::vector<double> times;
+        for (int i = 0; i < insertsPerSide; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            insert();
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        into.insert(into.end(), times.begin(), times.end());
+        return medianOf(times);
+    };
+    print(u"Inserts with and without the indexes and the running totals, %1 rounds..."_s.arg(rounds));
+    for (const Cost& cost : costs) {
+        // Warm both ways once, so no round holds a first touch.
+        cost.insert();
+        std::vector<double>& with = samples[key(cost.withTag, cost.name)];
+        std::vector<double>& without = samples[key(cost.withoutTag, cost.name)];
+        std::vector<double>& ratios = samples[key(u"ratio "_s + cost.withoutTag, cost.name)];
+        for (int round = 0; round < rounds; ++round) {
+            double a = 0, b = 0;
+            if (round % 2 == 0) {
+                a = batch(cost.insert, with);
+                cost.takeAway();
+                b = batch(cost.insert, without);
+                cost.putBack();
+            } else {
+                cost.takeAway();
+                b = batch(cost.insert, without);
+                cost.putBack();
+                a = batch(cost.insert, with);
+            }
+            ratios.push_back(b > 0 ? a / b : 0);
+        }
+    }
 }
 
 // The two processors of a shared virtual machine do not run at the same speed: for minutes at a time one does the
@@ -661,12 +759,7 @@ int main(int argc, char** argv)
         registerPaths(u"1/1"_s, paths, raw);
         runRegistered();
     }
-    registerInserts(u"insert, indexed"_s);
-    runRegistered();
-    // What the running totals' triggers cost a receipt.
-    DbWorker::run([](QSqlDatabase& db) { StockBalance::drop(db); }).waitForFinished();
-    add(key(u"insert, no totals"_s, u"insertInbound"_s), insertOneInbound);
-    runRegistered();
+    measureInsertCosts();
 
     // 3. The same without our indexes: what each one is for, and what it costs an insert.
     DbHelper::close().waitForFinished();
@@ -689,8 +782,6 @@ int main(int argc, char** argv)
                 return path.ours();
             },
             3);
-    runRegistered();
-    registerInserts(u"insert, no index"_s);
     runRegistered();
 
     // The table.
@@ -717,20 +808,17 @@ int main(int argc, char** argv)
               u"x"_s);
     }
     print(u""_s);
-    print(u"== Inserts with and without the indexes (ms) =="_s);
+    print(u"== Inserts with and without the indexes, and without the running totals (ms; medians of every insert,"
+          " ratio = median of the rounds' ratios) =="_s);
+    auto insertRow = [&](const QString& label, const QString& name, const QString& withoutTag) {
+        print(padded(label, nameWidth) + ms(median(u"insert, indexed"_s, name)).rightJustified(10) +
+              ms(median(withoutTag, name)).rightJustified(10) +
+              QString::number(median(u"ratio "_s + withoutTag, name), 'f', 2).rightJustified(7) + u"x"_s);
+    };
     for (const QString& name :
-         {u"insertInvoice (2 items)"_s, u"insertInbound"_s, u"insertNumberedDocument (2 items)"_s}) {
-        const double with = median(u"insert, indexed"_s, name), without = median(u"insert, no index"_s, name);
-        print(padded(name, nameWidth) + ms(with).rightJustified(10) + ms(without).rightJustified(10) +
-              QString::number(without > 0 ? with / without : 0, 'f', 2).rightJustified(7) + u"x"_s);
-    }
-    {
-        const double with = median(u"insert, indexed"_s, u"insertInbound"_s),
-                     without = median(u"insert, no totals"_s, u"insertInbound"_s);
-        print(padded(u"insertInbound, running totals off"_s, nameWidth) + ms(with).rightJustified(10) +
-              ms(without).rightJustified(10) +
-              QString::number(without > 0 ? with / without : 0, 'f', 2).rightJustified(7) + u"x"_s);
-    }
+         {u"insertInvoice (2 items)"_s, u"insertInbound"_s, u"insertNumberedDocument (2 items)"_s})
+        insertRow(name, name, u"insert, no index"_s);
+    insertRow(u"insertInbound, running totals off"_s, u"insertInbound"_s, u"insert, no totals"_s);
     print(u""_s);
     print(u"== Indexes and the figure each moves (ms with -> without) =="_s);
     for (const auto& [name, reason] : indexReasons) {
