@@ -684,7 +684,7 @@ void measureInsertCosts()
     };
     print(u"Inserts with and without the indexes and the running totals, %1 rounds..."_s.arg(rounds));
     for (const Cost& cost : costs) {
-        // Warm both ways once, so no round holds a first touch.
+        // One insert first warms the code and the pages it writes, so the first round is like the rest.
         cost.insert();
         std::vector<double>& with = samples[key(cost.withTag, cost.name)];
         std::vector<double>& without = samples[key(cost.withoutTag, cost.name)];
