@@ -6,6 +6,7 @@
 #include "widgets/data_table.h"
 #include "widgets/date_box.h"
 #include "widgets/flow_layout.h"
+#include "widgets/screen_header.h"
 #include "widgets/snackbar.h"
 #include "widgets/suggestion_field.h"
 #include "widgets/switch.h"
@@ -253,6 +254,34 @@ private slots:
             return int(tops.size());
         };
         QTRY_COMPARE(lines(), expectedLines);
+    }
+
+    // The line under a screen's title gives way to the buttons: shortened with "…" and whole in its tool tip, never
+    // cut under them.
+    void headerPathGivesWayToTheButtons_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("shortened");
+        QTest::newRow("wide") << 1200 << false;
+        QTest::newRow("AI panel at the minimum window") << 464 << true;
+    }
+    void headerPathGivesWayToTheButtons()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, shortened);
+        const QString path = u"AI 제공자를 선택하고 연결 정보를 입력합니다."_s;
+        ScreenHeader header(u"AI 설정"_s, path);
+        QPushButton* first = header.addButton(u"연결 테스트"_s, u"outlined"_s, u"testButton"_s);
+        header.addButton(u"저장"_s, u"filled"_s, u"saveButton"_s);
+        header.resize(width, header.sizeHint().height());
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        auto* label = header.findChild<QLabel*>(u"breadcrumbLabel"_s);
+        QVERIFY(label);
+        QCOMPARE(label->text(), path);
+        QTRY_VERIFY(label->geometry().right() < first->geometry().left());
+        QCOMPARE(label->toolTip(), shortened ? path : QString());
+        QCOMPARE(label->width() < label->fontMetrics().horizontalAdvance(path), shortened);
     }
 
     void initTestCase();

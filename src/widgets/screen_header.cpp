@@ -4,11 +4,42 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+// The grey line under the title: when the buttons leave it less room than its text needs (a narrow window with the
+// assistant open), it ends in "…" and shows the whole text as its tool tip, instead of being cut under the buttons.
+class ElidingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shownText(area.width()),
+                              foregroundRole());
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        setToolTip(shownText(contentsRect().width()) == text() ? QString() : text());
+    }
+
+private:
+    QString shownText(int width) const { return fontMetrics().elidedText(text(), Qt::ElideRight, width); }
+};
+} // namespace
 
 QPushButton* makeButton(const QString& text, const QString& kind, QWidget* parent)
 {
@@ -47,7 +78,7 @@ ScreenHeader::ScreenHeader(const QString& title, const QString& breadcrumb, QWid
     auto* titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(u"titleLabel"_s);
     titleLabel->setProperty("role", u"title"_s);
-    auto* pathLabel = new QLabel(breadcrumb, this);
+    auto* pathLabel = new ElidingLabel(breadcrumb, this);
     pathLabel->setObjectName(u"breadcrumbLabel"_s);
     pathLabel->setProperty("role", u"breadcrumb"_s);
     texts->addWidget(titleLabel);
