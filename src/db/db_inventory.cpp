@@ -203,54 +203,65 @@ QList<StockRow> stockStatus(QSqlDatabase& db, std::optional<qint64> warehouseId)
     if (entries.isEmpty())
         return {};
 
-    QHash<qint64, Warehouse> warehouses;
-    for (const Warehouse& w : Sql::selectAs<Warehouse>(db, u"SELECT * FROM warehouses WHERE is_active=1"_s))
-        warehouses.insert(w.id.value_or(0), w);
-    QHash<qint64, InventoryItem> items;
-    for (const InventoryItem& i :
-         Sql::selectAs<InventoryItem>(db, u"SELECT * FROM inventory_items WHERE is_active=1"_s))
-        items.insert(i.id.value_or(0), i);
+    // Masters by id; the lists own them. A repeated id keeps its last row.
+    const QList<Warehouse> warehouseList =
+        Sql::selectAs<Warehouse>(db, u"SELECT * FROM warehouses WHERE is_active=1"_s);
+    const QList<InventoryItem> itemList =
+        Sql::selectAs<InventoryItem>(db, u"SELECT * FROM inventory_items WHERE is_active=1"_s);
+    QHash<qint64, const Warehouse*> warehouses;
+    warehouses.reserve(warehouseList.size());
+    for (const Warehouse& w : warehouseList)
+        warehouses.insert(w.id.value_or(0), &w);
+    QHash<qint64, const InventoryItem*> items;
+    items.reserve(itemList.size());
+    for (const InventoryItem& i : itemList)
+        items.insert(i.id.value_or(0), &i);
 
     const QString deleted = u"(삭제됨)"_s;
     QStringList warehouseNames{deleted}, itemNames{deleted};
-    for (const Warehouse& w : std::as_const(warehouses))
-        warehouseNames.append(w.name);
-    for (const InventoryItem& i : std::as_const(items))
-        itemNames.append(i.name);
-    const QHash<QString, int> warehouseRank = nameRanks(warehouseNames);
-    const QHash<QString, int> itemRank = nameRanks(itemNames);
+    warehouseNames.reserve(warehouses.size() + 1);
+    itemNames.reserve(items.size() + 1);
+    for (const Warehouse* w : std::as_const(warehouses))
+        warehouseNames.append(w->name);
+    for (const InventoryItem* i : std::as_const(items))
+        itemNames.append(i->name);
+    const QHash<QString, int> warehouseRank = nameRanks(std::move(warehouseNames));
+    const QHash<QString, int> itemRank = nameRanks(std::move(itemNames));
 
-    // Each key's masters (nullptr when deleted or inactive) and the ranks of their names.
-    struct Placed {
-        int warehouseRank, itemRank, firstKind;
+    // Each key's masters (nullptr when deleted or inactive), and its place: by warehouse name, then item name, in
+    // plain UTF-16 code unit order (no locale collation), then in the order of first appearance. Sorting the places
+    // compares integers only.
+    struct Masters {
         const Warehouse* warehouse;
         const InventoryItem* item;
     };
-    QList<Placed> placed;
-    placed.reserve(entries.size());
+    struct Place {
+        int warehouseRank, itemRank, firstKind;
+        qsizetype index;
+        bool operator<(const Place& other) const
+        {
+            return std::tie(warehouseRank, itemRank, firstKind, index) <
+                   std::tie(other.warehouseRank, other.itemRank, other.firstKind, other.index);
+        }
+    };
+    QList<Masters> masters;
+    masters.reserve(entries.size());
+    QList<Place> order;
+    order.reserve(entries.size());
     for (qsizetype index = 0; index < entries.size(); ++index) {
         const StockSlot& slot = entries[index];
-        const auto w = warehouses.constFind(slot.warehouseId);
-        const auto i = items.constFind(slot.itemId);
-        const Warehouse* warehouse = w != warehouses.cend() ? &*w : nullptr;
-        const InventoryItem* item = i != items.cend() ? &*i : nullptr;
-        placed.append({warehouseRank.value(warehouse ? warehouse->name : deleted),
-                       itemRank.value(item ? item->name : deleted), firstKind[index], warehouse, item});
+        const Warehouse* warehouse = warehouses.value(slot.warehouseId, nullptr);
+        const InventoryItem* item = items.value(slot.itemId, nullptr);
+        masters.append({warehouse, item});
+        order.append({warehouseRank.value(warehouse ? warehouse->name : deleted),
+                      itemRank.value(item ? item->name : deleted), firstKind[index], index});
     }
-    // By warehouse name, then item name, in plain UTF-16 code unit order (no locale collation), then in the order
-    // of first appearance. Sorting positions by the names' ranks compares integers only.
-    QList<qsizetype> order(entries.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const Placed &x = placed[a], &y = placed[b];
-        return std::tuple{x.warehouseRank, x.itemRank, x.firstKind, a} <
-               std::tuple{y.warehouseRank, y.itemRank, y.firstKind, b};
-    });
+    std::sort(order.begin(), order.end());
     QList<StockRow> rows;
     rows.reserve(entries.size());
-    for (qsizetype index : std::as_const(order)) {
-        const StockSlot& slot = entries[index];
-        const Placed& p = placed[index];
+    for (const Place& place : std::as_const(order)) {
+        const StockSlot& slot = entries[place.index];
+        const Masters& p = masters[place.index];
         StockRow& row = rows.emplaceBack();
         row.warehouseName = p.warehouse ? p.warehouse->name : deleted;
         if (p.item) {
