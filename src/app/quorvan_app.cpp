@@ -33,10 +33,19 @@ QString QuorvanApp::registerBundledFonts()
 
 void QuorvanApp::applyLook(QApplication& app)
 {
-    applyLook(app, registerBundledFonts());
+    applyTheme(app);
+    applyFont(app, registerBundledFonts());
 }
 
-void QuorvanApp::applyLook(QApplication& app, const QString& family)
+void QuorvanApp::applyTheme(QApplication& app)
+{
+    Theme::apply(app);
+    // Qt makes the style and parses the sheet when the first widget is polished; a widget polished here has that
+    // done before any window is built.
+    QWidget().ensurePolished();
+}
+
+void QuorvanApp::applyFont(QApplication& app, const QString& family)
 {
     // Without the bundled files the system's Hangul font takes over, at the same size.
     QFont font = family.isEmpty() ? app.font() : QFont(family);
@@ -45,7 +54,6 @@ void QuorvanApp::applyLook(QApplication& app, const QString& family)
     // size with grey antialiasing the unhinted outlines read as well.
     font.setHintingPreference(QFont::PreferNoHinting);
     app.setFont(font);
-    Theme::apply(app);
 }
 
 int QuorvanApp::run()
@@ -71,8 +79,10 @@ int QuorvanApp::run()
     // behind the check on the database's one worker, and without an engine the window is never shown.
     QFuture<void> engine = DbHelper::checkEngine();
     // The faces are found through fontconfig's cache of their folder, so registering them is short; the wait is
-    // for fontconfig's own set-up, begun on its own thread before this application was constructed.
-    applyLook(*this, registerBundledFonts());
+    // for fontconfig's own set-up, begun on its own thread before this application was constructed. The theme
+    // needs no font, so its style and sheet are made meanwhile.
+    applyTheme(*this);
+    applyFont(*this, registerBundledFonts());
     HomeShell shell;
     try {
         engine.waitForFinished();

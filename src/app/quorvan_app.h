@@ -11,8 +11,9 @@ public:
 
     // Loads the bundled Noto Sans KR faces (beside the executable) and applies the theme.
     static void applyLook(QApplication& app);
-    // The two halves of applyLook. Registering the faces is safe on any thread and returns their family, empty
-    // when the files are missing; the rest belongs to the GUI thread.
+    // The parts of applyLook. Registering the faces is safe on any thread and returns their family, empty when the
+    // files are missing; the theme and the font belong to the GUI thread.
     static QString registerBundledFonts();
-    static void applyLook(QApplication& app, const QString& family);
+    static void applyTheme(QApplication& app);
+    static void applyFont(QApplication& app, const QString& family);
 };
