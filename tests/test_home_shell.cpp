@@ -8,8 +8,10 @@
 #include "services/telegram_service.h"
 #include "support/test_support.h"
 
+#include <QBackingStore>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QRawFont>
@@ -99,6 +101,26 @@ private slots:
         QCOMPARE(shell.currentScreenName(), u"계산서 > 발행"_s);
         QCOMPARE(shell.highlightedTile(), 0);
         QVERIFY(!shell.aiOpen());
+    }
+
+    // Built with a start size, the window opens at it and paints its first frame into the memory made ready while
+    // it was built; a frame made anew at the first paint would fault in page by page again.
+    void startSizeMakesTheFirstFrameReady()
+    {
+        const QSize size(1100, 700);
+        HomeShell shell(nullptr, size);
+        QCOMPARE(shell.size(), size);
+        QVERIFY(shell.backingStore());
+        QPaintDevice* ready = shell.backingStore()->paintDevice();
+        QVERIFY(ready && ready->devType() == QInternal::Image);
+        const uchar* bits = static_cast<const QImage*>(ready)->constBits();
+        QSignalSpy shown(&shell, &HomeShell::firstFrameShown);
+        shell.show();
+        QVERIFY(shown.wait(5000));
+        QCOMPARE(shell.size(), size);
+        QPaintDevice* painted = shell.backingStore()->paintDevice();
+        QVERIFY(painted && painted->devType() == QInternal::Image);
+        QCOMPARE(static_cast<const QImage*>(painted)->constBits(), bits);
     }
 
     void menuClicks()

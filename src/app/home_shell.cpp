@@ -1,6 +1,7 @@
 #include "app/home_shell.h"
 
 #include "app/menu.h"
+#include "app/startup_heap.h"
 #include "core/errors.h"
 #include "db/db_helper.h"
 #include "panels/ai_chat_panel.h"
@@ -13,8 +14,10 @@
 #include "services/telegram_service.h"
 #include "widgets/snackbar.h"
 
+#include <QBackingStore>
 #include <QCoroFuture>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -53,12 +56,31 @@ QString iconGlyph(const QString& icon)
 }
 } // namespace
 
-HomeShell::HomeShell(QWidget* parent) : QWidget(parent)
+void HomeShell::prepareFirstFrame(QSize size)
+{
+    resize(size);
+    // The platform window and its frame exist before the first screen is built; the first paint reuses the frame
+    // as long as the window keeps this size.
+    create();
+    QBackingStore* store = backingStore();
+    if (!store)
+        return;
+    store->resize(this->size());
+    QPaintDevice* device = store->paintDevice();
+    if (device && device->devType() == QInternal::Image) {
+        const auto* image = static_cast<const QImage*>(device);
+        StartupHeap::mapIn(image->constBits(), std::size_t(image->sizeInBytes()));
+    }
+}
+
+HomeShell::HomeShell(QWidget* parent, QSize startSize) : QWidget(parent)
 {
     setObjectName(u"homeShell"_s);
     setAttribute(Qt::WA_StyledBackground);
     setWindowTitle(u"Zelvo AI; Accounting Agent"_s);
     setMinimumSize(1024, 640);
+    if (startSize.isValid() && isWindow())
+        prepareFirstFrame(startSize);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -25,7 +25,10 @@ public:
     static constexpr int panelOpenWidth = 360;
     static constexpr int panelAnimationMs = 250;
 
-    explicit HomeShell(QWidget* parent = nullptr);
+    // With a start size, the window takes it at once and has the memory of its first frame mapped in on another
+    // thread while the rest is built: in a virtual machine, faulting in a frame of that size page by page during the
+    // first paint takes longer than building the first screen.
+    explicit HomeShell(QWidget* parent = nullptr, QSize startSize = {});
     ~HomeShell() override;
 
     // Group clamped to 0..4; item stored as given (the screen uses it clamped).
@@ -70,6 +73,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void prepareFirstFrame(QSize size);
     QFrame* buildTopBar();
     void render();
     void renderTopBar();

@@ -83,7 +83,7 @@ int QuorvanApp::run()
     // needs no font, so its style and sheet are made meanwhile.
     applyTheme(*this);
     applyFont(*this, registerBundledFonts());
-    HomeShell shell;
+    HomeShell shell(nullptr, QSize(1400, 860));
     try {
         engine.waitForFinished();
     } catch (const AppError& e) {
@@ -92,7 +92,6 @@ int QuorvanApp::run()
         DbHelper::finishPendingWork(finishWorkTimeoutMs);
         return 1;
     }
-    shell.resize(1400, 860);
     shell.show();
     if (instance) {
         connect(instance.get(), &SingleInstance::activationRequested, &shell, &HomeShell::bringToFront);

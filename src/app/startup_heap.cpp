@@ -35,15 +35,23 @@ void warm(std::size_t bytes)
     char* const to = static_cast<char*>(sbrk(0));
     if (from == reinterpret_cast<char*>(-1) || to <= from)
         return;
+    mapIn(from, std::size_t(to - from));
+}
+
+void mapIn(const void* data, std::size_t bytes)
+{
     const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    auto* const first = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1));
-    if (to <= first)
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (begin + bytes) & ~(page - 1);
+    if (end <= first)
         return;
-    // Mapping pages in leaves their contents alone, so it is safe while this thread already uses them. A kernel
-    // without it refuses, and the pages fault in as they are first written, as before.
+    // Mapping pages in leaves their contents alone, so it is safe while another thread already uses them. A kernel
+    // without it refuses, and the pages fault in as they are first written, as before; so does a range that was
+    // unmapped meanwhile.
     try {
-        std::thread([first, length = std::size_t(to - first)] {
-            madvise(first, length, MADV_POPULATE_WRITE);
+        std::thread([first, length = std::size_t(end - first)] {
+            madvise(reinterpret_cast<void*>(first), length, MADV_POPULATE_WRITE);
         }).detach();
     } catch (const std::system_error&) {
         // No thread to spare: the pages fault in as they are first written.
@@ -51,6 +59,7 @@ void warm(std::size_t bytes)
 }
 #else
 void warm(std::size_t) {}
+void mapIn(const void*, std::size_t) {}
 #endif
 
 } // namespace StartupHeap
