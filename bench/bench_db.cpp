@@ -559,15 +559,22 @@ Invoice sampleInvoice()
     return invoice;
 }
 
+// Two lines of two monitors each, as an entry dialog stores them on an invoice or a document.
+template <typename Line> QList<Line> twoLines()
+{
+    QList<Line> lines(2);
+    lines[0].item_name = u"모니터"_s;
+    lines[0].quantity = 2;
+    lines[0].unit_price = 250000;
+    lines[0].supply_amount = 500000;
+    lines[0].tax_amount = 50000;
+    lines[1] = lines[0];
+    return lines;
+}
+
 QList<InvoiceItem> sampleInvoiceItems()
 {
-    QList<InvoiceItem> items(2);
-    items[0].item_name = u"모니터"_s;
-    items[0].quantity = 2;
-    items[0].unit_price = 250000;
-    items[0].supply_amount = 500000;
-    items[0].tax_amount = 50000;
-    items[1] = items[0];
+    QList<InvoiceItem> items = twoLines<InvoiceItem>();
     items[1].item_name = u"키보드"_s;
     return items;
 }
@@ -593,16 +600,7 @@ qsizetype insertOneInvoice()
 
 qsizetype insertOneDocument()
 {
-    static const QList<DocumentItem> items = [] {
-        QList<DocumentItem> out(2);
-        out[0].item_name = u"모니터"_s;
-        out[0].quantity = 2;
-        out[0].unit_price = 250000;
-        out[0].supply_amount = 500000;
-        out[0].tax_amount = 50000;
-        out[1] = out[0];
-        return out;
-    }();
+    static const QList<DocumentItem> items = twoLines<DocumentItem>();
     Document d;
     d.doc_type = u"견적서"_s;
     d.doc_date = today();
