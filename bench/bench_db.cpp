@@ -312,6 +312,20 @@ QList<Statement> stockSumStatements()
     return out;
 }
 
+void execOnWorker(const QStringList& statements)
+{
+    DbWorker::run([statements](QSqlDatabase& db) {
+        for (const QString& sql : statements)
+            Sql::exec(db, sql);
+    }).waitForFinished();
+}
+
+// The running totals go; the next stock read sums them again.
+void dropStockTotals()
+{
+    DbWorker::run([](QSqlDatabase& db) { StockBalance::drop(db); }).waitForFinished();
+}
+
 // Reading the running totals (which the floor's connection also keeps) and the masters.
 QList<Statement> stockStatements(std::optional<qint64> warehouse)
 {
@@ -364,8 +378,7 @@ QList<HotPath> hotPaths()
         {u"getStockStatus, one warehouse"_s, [] { return DbHelper::getStockStatus(7).result().size(); },
          stockStatements(7)},
         {u"getStockStatus, first of a session"_s, [] { return DbHelper::getStockStatus().result().size(); },
-         stockSumStatements(),
-         [] { DbWorker::run([](QSqlDatabase& db) { StockBalance::drop(db); }).waitForFinished(); }},
+         stockSumStatements(), dropStockTotals},
         {u"getDocuments, 견적서"_s,
          [] { return DbHelper::getDocuments(u"견적서"_s).result().size(); },
          {{"SELECT * FROM documents WHERE doc_type=? ORDER BY doc_date DESC, id DESC", {u"견적서"_s}}}},
@@ -609,14 +622,6 @@ qsizetype insertOneDocument()
     return 1;
 }
 
-void execOnWorker(const QStringList& statements)
-{
-    DbWorker::run([statements](QSqlDatabase& db) {
-        for (const QString& sql : statements)
-            Sql::exec(db, sql);
-    }).waitForFinished();
-}
-
 // The statements that make our indexes on `tables` again, as the file holds them.
 QStringList indexStatements(const QStringList& tables)
 {
@@ -664,8 +669,7 @@ void measureInsertCosts()
         withoutIndexes(u"insertInvoice (2 items)"_s, insertOneInvoice, {u"invoices"_s, u"invoice_items"_s}),
         withoutIndexes(u"insertInbound"_s, insertOneInbound, {u"inventory_inbound"_s}),
         withoutIndexes(u"insertNumberedDocument (2 items)"_s, insertOneDocument, {u"documents"_s, u"document_items"_s}),
-        {u"insertInbound"_s, u"insert, indexed"_s, u"insert, no totals"_s, insertOneInbound,
-         [] { DbWorker::run([](QSqlDatabase& db) { StockBalance::drop(db); }).waitForFinished(); },
+        {u"insertInbound"_s, u"insert, indexed"_s, u"insert, no totals"_s, insertOneInbound, dropStockTotals,
          [] { DbHelper::prepareStockStatus().waitForFinished(); }},
     };
     constexpr int rounds = 7, insertsPerSide = 9;
@@ -767,10 +771,10 @@ int main(int argc, char** argv)
             raw.exec(QByteArray("DROP INDEX IF EXISTS " + name.toUtf8()).constData());
     }
     // The next opening would make them again; keep them away for this part.
-    DbWorker::run([](QSqlDatabase& db) {
-        for (const auto& [name, reason] : indexReasons)
-            Sql::exec(db, u"DROP INDEX IF EXISTS "_s + name);
-    }).waitForFinished();
+    QStringList dropAll;
+    for (const auto& [name, reason] : indexReasons)
+        dropAll << u"DROP INDEX IF EXISTS "_s + name;
+    execOnWorker(dropAll);
     for (const HotPath& path : paths)
         add(
             key(u"no index"_s, path.name),
