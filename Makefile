@@ -1,9 +1,10 @@
 # For developers who have make; ./run.sh and ./test.sh install it along with everything else.
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
 JOBS ?= 2
 export BUILD_DIR JOBS
 
-.PHONY: setup build run test bench fuzz clean
+.PHONY: setup build run test sanitize bench fuzz format clean
 
 setup:
 	@scripts/setup.sh
@@ -15,10 +16,23 @@ build: setup
 run: setup
 	@scripts/run.sh
 
-test: build
+test:
+	@scripts/setup.sh --test
+	@scripts/configure.sh $(BUILD_DIR)
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-bench: setup
+# The whole suite built with the address and undefined-behaviour sanitizers, in a folder of its own.
+sanitize:
+	@scripts/setup.sh --test
+	@scripts/fetch-fonts.sh $(SANITIZE_DIR)/fonts
+	@QUORVAN_SANITIZE=ON scripts/configure.sh $(SANITIZE_DIR)
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+bench:
+	@scripts/setup.sh --bench
 	@scripts/configure.sh $(BUILD_DIR)
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quorvan_bench quorvan_bench_ui
 	@$(BUILD_DIR)/bench/quorvan_bench
@@ -29,5 +43,9 @@ fuzz: setup
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quorvan_fuzz_skill
 	@$(BUILD_DIR)/fuzz/quorvan_fuzz_skill $(or $(FUZZ_SECONDS),300)
 
+# Formats every source file in place with the project's clang-format style.
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

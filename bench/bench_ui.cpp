@@ -2,16 +2,16 @@
 // from model reset to first painted frame, cold start to the first shown frame (separate processes), a quotation
 // and a deposit receipt to PDF bytes, the skill server under 50 concurrent connections, and resident memory after
 // visiting every screen. Child processes are this executable started again with a mode argument.
-#include "app/home_shell.h"
-#include "app/menu.h"
-#include "app/quorvan_app.h"
-#include "app/startup_heap.h"
-#include "core/font_setup.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
-#include "screens/invoice_table_model.h"
-#include "services/kakao_direct_service.h"
-#include "services/pdf_service.h"
+#include "platform/font_setup.h"
+#include "platform/startup_heap.h"
+#include "services/messengers/kakao_direct_service.h"
+#include "services/output/pdf_service.h"
+#include "ui/invoices/invoice_table_model.h"
+#include "ui/shell/home_shell.h"
+#include "ui/shell/menu.h"
+#include "ui/shell/quorvan_app.h"
 #include "widgets/data_table.h"
 
 #include <QAbstractTableModel>
@@ -323,8 +323,12 @@ int childBareServer(int argc, char** argv)
         responder.write("OK", "text/plain; charset=utf-8", QHttpServerResponder::StatusCode::Ok);
     });
 #endif
-    const quint16 port = http.listen(QHostAddress::LocalHost, 0);
-    print(u"PORT %1"_s.arg(port));
+    // Bound to a server of our own, as the product's skill server is: Qt 6.8 has no QHttpServer::listen.
+    auto* tcp = new QTcpServer(&http);
+    if (!tcp->listen(QHostAddress::LocalHost, 0))
+        return 1;
+    http.bind(tcp);
+    print(u"PORT %1"_s.arg(tcp->serverPort()));
     return app.exec();
 }
 

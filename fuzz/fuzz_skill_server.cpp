@@ -2,7 +2,7 @@
 // HTTP, invalid UTF-8, deep nesting, oversize and half-sent bodies. After every batch the server must still answer
 // "/health", and the process must not grow without bound. Usage: quorvan_fuzz_skill [seconds] [seed]
 #include "db/db_helper.h"
-#include "services/kakao_direct_service.h"
+#include "services/messengers/kakao_direct_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

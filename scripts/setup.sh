@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12 or 13 and fetches the print typeface.
 # Quick when everything is already in place. Nothing is built here.
+#   --test   also what only the tests use
+#   --bench  also what only the benchmarks use
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Building and running the program. Debian 13's xlsxwriter.pc requires minizip and libcrypto privately,
+# and its libxlsxwriter-dev pulls in neither.
 packages=(g++ cmake make ninja-build pkg-config
           qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qcoro-qt6-dev
-          qt6-httpserver-dev qt6-websockets-dev libbenchmark-dev libxlsxwriter-dev libfontconfig-dev unzip
-          npm ca-certificates xvfb xauth fonts-nanum fonts-noto-color-emoji poppler-utils)
+          qt6-httpserver-dev qt6-websockets-dev libxlsxwriter-dev libminizip-dev libssl-dev libfontconfig-dev unzip
+          npm ca-certificates xvfb xauth fonts-nanum fonts-noto-color-emoji)
+for arg in "$@"; do
+    case "$arg" in
+        # pdfimages and pdftoppm read the printed pages back.
+        --test) packages+=(poppler-utils) ;;
+        --bench) packages+=(libbenchmark-dev) ;;
+        *) echo "usage: $0 [--test] [--bench]" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,5 @@
-#include "app/quorvan_app.h"
-#include "core/font_setup.h"
+#include "platform/font_setup.h"
+#include "ui/shell/quorvan_app.h"
 
 int main(int argc, char* argv[])
 {

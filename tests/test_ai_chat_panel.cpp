@@ -1,11 +1,11 @@
 // The assistant's chat panel driven like a user would, against a scripted provider on 127.0.0.1: every command's
 // bubbles, what it stores, where it moves the window, and the failures that must not stop the panel.
-#include "app/home_shell.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "fakes/fake_http_server.h"
-#include "panels/ai_chat_panel.h"
 #include "support/test_support.h"
+#include "ui/shell/ai_chat_panel.h"
+#include "ui/shell/home_shell.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 // replies, every failure message and Gemini's retries and fallbacks.
 #include "core/errors.h"
 #include "fakes/fake_http_server.h"
-#include "services/ai_service.h"
+#include "services/ai/ai_service.h"
 
 #include <QCoroTask>
 #include <QRegularExpression>
@@ -113,7 +113,7 @@ void TestAiService::dialects_data()
     QTest::addColumn<QString>("model");
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QByteArrayList>("headers"); // name=value, names exactly as sent
+    QTest::addColumn<QByteArrayList>("headers"); // name=value; names compare without regard to case, as in HTTP
     QTest::addColumn<QByteArrayList>("absent");
     QTest::addColumn<QByteArray>("reply");
 
@@ -139,8 +139,8 @@ void TestAiService::dialects_data()
     QTest::newRow("openai") << u"openai"_s << u""_s << u""_s << QByteArray("/v1/chat/completions") << openAiBody
                             << QByteArrayList{"Authorization=Bearer " + key, json}
                             << QByteArrayList{"x-api-key", "x-goog-api-key"} << openAiReply;
-    // The base URL is used unchanged; Qt's HTTP client itself folds the double slash.
-    QTest::newRow("openai trailing slash") << u"openai"_s << u"/"_s << u""_s << QByteArray("/v1/chat/completions")
+    // The base URL is used unchanged, so the path is asked for with a double slash.
+    QTest::newRow("openai trailing slash") << u"openai"_s << u"/"_s << u""_s << QByteArray("//v1/chat/completions")
                                            << openAiBody << QByteArrayList{json} << QByteArrayList{} << openAiReply;
     QTest::newRow("custom") << u"custom"_s << u"/v1"_s << u"local-m"_s << QByteArray("/v1/chat/completions")
                             << QByteArray(R"({"model":"local-m","max_tokens":1024,"messages":)" + withSystem + "}")
@@ -184,12 +184,14 @@ void TestAiService::dialects()
     QCOMPARE(m_fake.requests.size(), 1);
     const Request& request = m_fake.requests.first();
     QCOMPARE(request.method, QByteArray("POST"));
-    QCOMPARE(request.path, path);
+    // Qt before 6.8 folds a double slash in the path it sends; later versions send the path as asked.
+    const QByteArray folded = QByteArray(path).replace("//", "/");
+    QVERIFY2(request.path == path || request.path == folded, request.path.constData());
     QCOMPARE(request.body, body);
     for (const QByteArray& header : headers) {
         const qsizetype equals = header.indexOf('=');
         const QByteArray name = header.left(equals);
-        QCOMPARE(request.headerName(name), name);
+        QVERIFY2(request.hasHeader(name), name.constData());
         QCOMPARE(request.header(name), header.mid(equals + 1));
     }
     for (const QByteArray& name : absent)

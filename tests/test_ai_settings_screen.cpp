@@ -1,9 +1,9 @@
 // The AI settings screen against the real database and a scripted provider on 127.0.0.1: loading, the provider
 // tiles and their defaults, the model chips, saving, the connection test, the key page copy and the keyboard.
 #include "fakes/fake_http_server.h"
-#include "screens/ai_settings_screen.h"
-#include "services/ai_service.h"
+#include "services/ai/ai_service.h"
 #include "support/test_support.h"
+#include "ui/settings/ai_settings_screen.h"
 #include "widgets/snackbar.h"
 #include "widgets/theme.h"
 

@@ -5,8 +5,8 @@
 #include "core/matching.h"
 #include "core/utils.h"
 #include "db/db_helper.h"
-#include "services/ai_service.h"
-#include "services/assistant_actions.h"
+#include "services/ai/ai_service.h"
+#include "services/ai/assistant_actions.h"
 #include "support/test_support.h"
 
 #include <QCoroTask>

@@ -1,9 +1,9 @@
-#include "app/home_shell.h"
 #include "db/db_helper.h"
-#include "screens/backup_screen.h"
-#include "screens/backup_table_model.h"
 #include "services/backup_service.h"
 #include "support/test_support.h"
+#include "ui/settings/backup_screen.h"
+#include "ui/settings/backup_table_model.h"
+#include "ui/shell/home_shell.h"
 #include "widgets/data_table.h"
 #include "widgets/snackbar.h"
 

@@ -5,9 +5,9 @@
 #include "core/utils.h"
 #include "db/db_helper.h"
 #include "fakes/fake_http_server.h"
-#include "services/ai_service.h"
-#include "services/bot_conversation.h"
-#include "services/telegram_service.h"
+#include "services/ai/ai_service.h"
+#include "services/messengers/bot_conversation.h"
+#include "services/messengers/telegram_service.h"
 #include "support/test_support.h"
 
 #include <QCoroTask>

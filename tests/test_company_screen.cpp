@@ -1,8 +1,8 @@
 // The company profile screen: loading, required fields, saving, and the logo and seal images.
 #include "core/errors.h"
 #include "db/db_helper.h"
-#include "screens/company_screen.h"
 #include "support/test_support.h"
+#include "ui/partners/company_screen.h"
 #include "widgets/date_box.h"
 #include "widgets/image_upload_tile.h"
 #include "widgets/snackbar.h"

@@ -1,8 +1,8 @@
 // The document entry dialog: line arithmetic, the VAT switch, the required customer, suggestions and keyboard.
 #include "core/document_math.h"
 #include "db/db_helper.h"
-#include "screens/document_form_dialog.h"
 #include "support/test_support.h"
+#include "ui/documents/document_form_dialog.h"
 #include "widgets/date_box.h"
 #include "widgets/suggestion_field.h"
 #include "widgets/switch.h"

@@ -1,12 +1,12 @@
-#include "app/dot.h"
-#include "app/home_shell.h"
-#include "app/menu.h"
-#include "core/font_setup.h"
 #include "db/db_helper.h"
 #include "fakes/fake_http_server.h"
-#include "services/kakao_php_service.h"
-#include "services/telegram_service.h"
+#include "platform/font_setup.h"
+#include "services/messengers/kakao_php_service.h"
+#include "services/messengers/telegram_service.h"
 #include "support/test_support.h"
+#include "ui/shell/home_shell.h"
+#include "ui/shell/menu.h"
+#include "widgets/dot.h"
 
 #include <QBackingStore>
 #include <QFontDatabase>

@@ -3,7 +3,7 @@
 #include "core/endpoints.h"
 #include "db/db_helper.h"
 #include "fakes/fake_http_server.h"
-#include "services/kakao_channel_service.h"
+#include "services/messengers/kakao_channel_service.h"
 #include "support/test_support.h"
 
 #include <QJsonArray>

@@ -4,8 +4,8 @@
 #include "db/db_helper.h"
 #include "fakes/fake_browser.h"
 #include "fakes/fake_http_server.h"
-#include "services/ai_service.h"
-#include "services/kakao_direct_service.h"
+#include "services/ai/ai_service.h"
+#include "services/messengers/kakao_direct_service.h"
 #include "support/test_support.h"
 
 #include <QCoroTask>

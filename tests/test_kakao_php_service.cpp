@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "fakes/fake_http_server.h"
 #include "services/http_client.h"
-#include "services/kakao_php_service.h"
+#include "services/messengers/kakao_php_service.h"
 
 #include <QCoroTask>
 #include <QJsonDocument>

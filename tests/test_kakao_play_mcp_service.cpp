@@ -4,7 +4,7 @@
 #include "db/db_helper.h"
 #include "fakes/fake_http_server.h"
 #include "services/http_client.h"
-#include "services/kakao_play_mcp_service.h"
+#include "services/messengers/kakao_play_mcp_service.h"
 #include "support/test_support.h"
 
 #include <QCoroTask>

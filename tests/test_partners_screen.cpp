@@ -1,8 +1,8 @@
 #include "db/db_helper.h"
-#include "screens/partner_form_dialog.h"
-#include "screens/partner_table_model.h"
-#include "screens/partners_screen.h"
 #include "support/test_support.h"
+#include "ui/partners/partner_form_dialog.h"
+#include "ui/partners/partner_table_model.h"
+#include "ui/partners/partners_screen.h"
 #include "widgets/data_table.h"
 #include "widgets/screen_header.h"
 

@@ -1,8 +1,9 @@
 // Printed documents: the PDF is read back with pdftotext and checked for the texts that matter.
 #include "core/errors.h"
 #include "core/paths.h"
-#include "services/pdf_service.h"
+#include "services/output/pdf_service.h"
 #include "support/test_support.h"
+#include "ui/common/print_document.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -310,7 +311,7 @@ private slots:
         const auto before = folder.entryList({u"입금표_*.pdf"_s}).size();
         bool finished = false;
         auto task = [](bool& done) -> QCoro::Task<> {
-            co_await PdfService::printDocument(company(), document(u"입금표"_s), {});
+            co_await DocumentPrint::print(company(), document(u"입금표"_s), {});
             done = true;
         }(finished);
         QPrintDialog* dialog = nullptr;

@@ -1,7 +1,7 @@
-#include "app/home_shell.h"
-#include "app/single_instance.h"
 #include "db/db_helper.h"
+#include "platform/single_instance.h"
 #include "support/test_support.h"
+#include "ui/shell/home_shell.h"
 
 #include <QLocalSocket>
 #include <QLockFile>

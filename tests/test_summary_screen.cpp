@@ -1,8 +1,8 @@
 #include "core/utils.h"
 #include "db/db_helper.h"
-#include "screens/summary_screen.h"
-#include "screens/summary_table_model.h"
 #include "support/test_support.h"
+#include "ui/invoices/summary_screen.h"
+#include "ui/invoices/summary_table_model.h"
 #include "widgets/card.h"
 #include "widgets/data_table.h"
 

@@ -1,9 +1,9 @@
 // The typed list models, each under QAbstractItemModelTester from before its first change, read through the roles
 // the view reads.
-#include "screens/invoice_table_model.h"
-#include "screens/partner_table_model.h"
-#include "screens/summary_table_model.h"
 #include "support/test_support.h"
+#include "ui/invoices/invoice_table_model.h"
+#include "ui/invoices/summary_table_model.h"
+#include "ui/partners/partner_table_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QFont>

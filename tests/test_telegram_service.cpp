@@ -3,8 +3,8 @@
 // twice, and a send that never fails.
 #include "db/db_helper.h"
 #include "fakes/fake_http_server.h"
-#include "services/ai_service.h"
-#include "services/telegram_service.h"
+#include "services/ai/ai_service.h"
+#include "services/messengers/telegram_service.h"
 #include "support/test_support.h"
 
 #include <QCoroTask>

@@ -1,6 +1,7 @@
 #include "db/sql.h"
 
 #include "core/errors.h"
+#include "platform/native_sqlite.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -12,35 +13,10 @@
 #include <sqlite3.h>
 #include <vector>
 
-#if defined(Q_OS_UNIX)
-#include <dlfcn.h>
-#endif
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 std::atomic<bool> nativeReadsEnabled{true};
-
-// True when the driver plugin resolves SQLite to the very library this program calls: only then may its handle be
-// stepped here. A plugin with its own copy of SQLite (as some Qt builds bundle) keeps to QSqlQuery.
-bool driverSharesOurSqlite(const QSqlDriver* driver)
-{
-#if defined(Q_OS_UNIX)
-    Dl_info info{};
-    if (!dladdr(*reinterpret_cast<void* const*>(driver), &info) || !info.dli_fname)
-        return false;
-    void* plugin = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-    if (!plugin)
-        return false;
-    const bool same = dlsym(plugin, "sqlite3_step") == dlsym(RTLD_DEFAULT, "sqlite3_step") &&
-                      dlsym(RTLD_DEFAULT, "sqlite3_step") != nullptr;
-    dlclose(plugin);
-    return same;
-#else
-    Q_UNUSED(driver);
-    return false;
-#endif
-}
 
 sqlite3* handleOf(QSqlDatabase& db)
 {
@@ -52,7 +28,7 @@ sqlite3* handleOf(QSqlDatabase& db)
     const QVariant handle = driver->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
-    static const bool shared = driverSharesOurSqlite(driver);
+    static const bool shared = NativeSqlite::driverSharesOurLibrary(driver);
     return shared ? *static_cast<sqlite3* const*>(handle.constData()) : nullptr;
 }
 

@@ -25,14 +25,6 @@ bool Request::hasHeader(const QByteArray& name) const
     return false;
 }
 
-QByteArray Request::headerName(const QByteArray& name) const
-{
-    for (const auto& header : headers)
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
-            return header.first;
-    return {};
-}
-
 Answer stream(int status, const QByteArray& firstBytes, const QByteArray& contentType)
 {
     return {status, firstBytes, Answer::Stream, contentType};

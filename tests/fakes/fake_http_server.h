@@ -25,8 +25,6 @@ struct Request {
     // The value of a header, names compared without case; empty when absent.
     QByteArray header(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;
-    // The header's name as the client spelled it.
-    QByteArray headerName(const QByteArray& name) const;
 };
 
 // What the server does with one request.

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Runs the README's two commands in fresh minimal Debian systems, as a new user's machine would: the test command
+# must pass, and the run command must start the application. Needs root, debootstrap and a Debian mirror, so it is
+# not part of the test command. Each system is made anew under $TRIAL_DIR (default /var/tmp/quorvan-trial).
+#
+#   scripts/fresh-debian-trial.sh [bookworm] [trixie]
+#
+# Prints one line per release and leaves each log in $TRIAL_DIR/<release>.log.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+releases=("$@")
+((${#releases[@]})) || releases=(bookworm trixie)
+mirror="${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
+root_dir="${TRIAL_DIR:-/var/tmp/quorvan-trial}"
+
+if [[ $(id -u) -ne 0 ]]; then
+    echo "root is needed to make the systems" >&2
+    exit 1
+fi
+command -v debootstrap >/dev/null || { apt-get update -q && apt-get install -y -q debootstrap; }
+
+mkdir -p "$root_dir"
+repo="$(pwd)"
+
+trial() {
+    local release="$1" target="$root_dir/$1" log="$root_dir/$1.log"
+    local mounts=()
+    cleanup() {
+        for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" 2>/dev/null || true; done
+    }
+    trap cleanup RETURN
+
+    rm -rf "$target"
+    debootstrap --variant=minbase "$release" "$target" "$mirror" >"$log" 2>&1
+    for fs in proc sys dev dev/pts; do
+        mount --bind "/$fs" "$target/$fs"
+        mounts+=("$target/$fs")
+    done
+    cp /etc/resolv.conf "$target/etc/resolv.conf"
+    # A clean clone of what is committed, as CI and a user get it.
+    git clone -q "$repo" "$target/root/quorvan"
+
+    local start=$SECONDS
+    if ! chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+        bash -c 'cd /root/quorvan && ./test.sh' >>"$log" 2>&1; then
+        echo "$release: test command FAILED after $((SECONDS - start)) s (see $log)"
+        return 1
+    fi
+    local tested=$((SECONDS - start))
+    local packages
+    packages=$(chroot "$target" dpkg-query -W -f='.\n' | wc -l)
+
+    # The run command: it must build the program, start it and keep it running until stopped.
+    set +e
+    chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+        QT_QPA_PLATFORM=offscreen timeout 120 bash -c 'cd /root/quorvan && ./run.sh' >>"$log" 2>&1
+    local rc=$?
+    set -e
+    if [[ $rc -ne 124 ]]; then
+        echo "$release: tests passed in $tested s, but the run command ended with $rc (see $log)"
+        return 1
+    fi
+    if [[ ! -f "$target/root/Documents/Quorvan/invoices.db" ]]; then
+        echo "$release: tests passed in $tested s, but the running program made no database (see $log)"
+        return 1
+    fi
+    echo "$release: test command passed in $tested s with $packages packages installed; the run command started" \
+         "the program and it made its database"
+}
+
+status=0
+for release in "${releases[@]}"; do
+    trial "$release" || status=1
+done
+exit $status

@@ -1,0 +1,171 @@
+#include "services/output/xlsx_export.h"
+
+#include "core/errors.h"
+#include "core/utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPromise>
+#include <QtConcurrent>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+// Excel keeps 15 significant digits; larger amounts are written as their text so that no won is lost.
+constexpr qint64 exactLimit = 999'999'999'999'999;
+// Excel's longest cell text.
+constexpr qsizetype maxCellText = 32767;
+constexpr double maxWidth = 80;
+
+bool isNumber(const QVariant& value)
+{
+    return value.typeId() == QMetaType::LongLong;
+}
+
+QString cellText(const QVariant& value)
+{
+    if (isNumber(value))
+        return fmtNum(value.toLongLong());
+    return value.toString();
+}
+
+// Wide (Hangul, CJK, full-width) characters take about two digits' width.
+double displayWidth(const QString& text)
+{
+    double width = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                          (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                          (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6);
+        width += wide ? 2 : 1;
+    }
+    return width;
+}
+
+struct WorkbookCloser {
+    void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
+};
+
+void check(lxw_error error)
+{
+    if (error != LXW_NO_ERROR)
+        throw AppError(u"엑셀 파일을 쓰지 못했습니다: "_s + QString::fromUtf8(lxw_strerror(error)));
+}
+} // namespace
+
+QString XlsxExport::sheetName(const QString& wanted)
+{
+    QString name = wanted;
+    for (QChar& c : name) {
+        if (u"[]:*?/\\"_s.contains(c))
+            c = u'_';
+    }
+    name = name.left(31);
+    // A sheet name may not start or end with an apostrophe either.
+    while (name.startsWith(u'\'') || name.endsWith(u'\''))
+        name = name.startsWith(u'\'') ? name.mid(1) : name.chopped(1);
+    return name.isEmpty() ? u"Sheet1"_s : name;
+}
+
+QList<double> XlsxExport::columnWidths(const Sheet& sheet)
+{
+    QList<double> widths;
+    for (const QString& heading : sheet.headings)
+        widths.append(displayWidth(heading));
+    for (const auto& row : sheet.rows) {
+        for (qsizetype c = 0; c < row.size() && c < widths.size(); ++c)
+            widths[c] = std::max(widths[c], displayWidth(cellText(row.at(c).value)));
+    }
+    // A little air on both sides, and a ceiling so one long memo does not push the rest out of sight.
+    for (double& w : widths)
+        w = std::min(w + 2, maxWidth);
+    return widths;
+}
+
+void XlsxExport::write(const Sheet& sheet, const QString& path, const std::function<bool(qsizetype)>& progress)
+{
+    const QFileInfo target(path);
+    if (!QDir().mkpath(target.absolutePath()))
+        throw AppError(u"폴더를 만들 수 없습니다: "_s + QDir::toNativeSeparators(target.absolutePath()));
+    // Written beside the target and renamed at the end: a failed or stopped export leaves any older file intact.
+    const QString partial = target.absoluteFilePath() + u".part"_s;
+    QFile::remove(partial);
+    auto removePartial = qScopeGuard([&] { QFile::remove(partial); });
+
+    {
+        const QByteArray tempDir = QFile::encodeName(QDir::tempPath());
+        lxw_workbook_options options{};
+        // Rows go to a temporary file as they are written, so 100,000 rows need little memory.
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = const_cast<char*>(tempDir.constData());
+        std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(
+            workbook_new_opt(QFile::encodeName(partial).constData(), &options));
+        if (!workbook)
+            throw AppError(u"엑셀 파일을 만들 수 없습니다: "_s + QDir::toNativeSeparators(path));
+        lxw_worksheet* worksheet = workbook_add_worksheet(workbook.get(), sheetName(sheet.name).toUtf8().constData());
+        if (!worksheet)
+            throw AppError(u"엑셀 시트를 만들 수 없습니다."_s);
+
+        lxw_format* bold = workbook_add_format(workbook.get());
+        format_set_bold(bold);
+        lxw_format* number = workbook_add_format(workbook.get());
+        format_set_num_format(number, "#,##0");
+        lxw_format* boldNumber = workbook_add_format(workbook.get());
+        format_set_num_format(boldNumber, "#,##0");
+        format_set_bold(boldNumber);
+
+        const QList<double> widths = columnWidths(sheet);
+        for (qsizetype c = 0; c < widths.size(); ++c)
+            check(worksheet_set_column(worksheet, lxw_col_t(c), lxw_col_t(c), widths.at(c), nullptr));
+        worksheet_freeze_panes(worksheet, 1, 0);
+
+        for (qsizetype c = 0; c < sheet.headings.size(); ++c)
+            check(worksheet_write_string(worksheet, 0, lxw_col_t(c), sheet.headings.at(c).toUtf8().constData(), bold));
+
+        for (qsizetype r = 0; r < sheet.rows.size(); ++r) {
+            const auto& row = sheet.rows.at(r);
+            const auto excelRow = lxw_row_t(r + 1);
+            for (qsizetype c = 0; c < row.size(); ++c) {
+                const Cell& cell = row.at(c);
+                const auto col = lxw_col_t(c);
+                if (isNumber(cell.value) && qAbs(cell.value.toLongLong()) <= exactLimit) {
+                    check(worksheet_write_number(worksheet, excelRow, col, double(cell.value.toLongLong()),
+                                                 cell.bold ? boldNumber : number));
+                } else {
+                    const QString text = cellText(cell.value).left(maxCellText);
+                    if (!text.isEmpty())
+                        check(worksheet_write_string(worksheet, excelRow, col, text.toUtf8().constData(),
+                                                     cell.bold ? bold : nullptr));
+                }
+            }
+            if (progress && (r % 1000 == 999 || r + 1 == sheet.rows.size()) && !progress(r + 1))
+                return;
+        }
+        check(workbook_close(workbook.release()));
+    }
+
+    QFile::remove(path);
+    if (!QFile::rename(partial, path))
+        throw AppError(u"엑셀 파일을 저장할 수 없습니다: "_s + QDir::toNativeSeparators(path));
+    removePartial.dismiss();
+}
+
+QFuture<void> XlsxExport::writeInBackground(Sheet sheet, QString path)
+{
+    return QtConcurrent::run(
+        [](QPromise<void>& promise, const Sheet& sheet, const QString& path) {
+            promise.setProgressRange(0, int(sheet.rows.size()));
+            write(sheet, path, [&promise](qsizetype written) {
+                promise.setProgressValue(int(written));
+                return !promise.isCanceled();
+            });
+        },
+        std::move(sheet), std::move(path));
+}

@@ -1,0 +1,490 @@
+#include "ui/shell/home_shell.h"
+
+#include "core/errors.h"
+#include "db/db_helper.h"
+#include "platform/startup_heap.h"
+#include "services/backup_service.h"
+#include "services/messengers/kakao_channel_service.h"
+#include "services/messengers/kakao_direct_service.h"
+#include "services/messengers/kakao_php_service.h"
+#include "services/messengers/kakao_play_mcp_service.h"
+#include "services/messengers/telegram_service.h"
+#include "ui/settings/backup_screen.h"
+#include "ui/shell/ai_chat_panel.h"
+#include "ui/shell/menu.h"
+#include "widgets/snackbar.h"
+
+#include <QBackingStore>
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+// How long after showing the start-up work waits for a first frame that does not come.
+constexpr int firstFrameGraceMs = 1000;
+
+void repolish(QWidget* w)
+{
+    // One not yet polished reads its properties when it is.
+    if (!w->testAttribute(Qt::WA_WState_Polished))
+        return;
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+}
+
+// Each glyph is one the bundled face has: a missing one sends Qt through the system's fonts for a fallback, and
+// draws in another typeface.
+QString iconGlyph(const QString& icon)
+{
+    static const QHash<QString, QString> glyphs = {
+        {u"edit_note"_s, u"✚"_s},     {u"arrow_upward"_s, u"↑"_s},  {u"arrow_downward"_s, u"↓"_s},
+        {u"table_chart"_s, u"▦"_s},   {u"request_quote"_s, u"₩"_s}, {u"local_shipping"_s, u"▤"_s},
+        {u"savings"_s, u"◎"_s},       {u"warehouse"_s, u"△"_s},     {u"inventory_2"_s, u"▣"_s},
+        {u"move_to_inbox"_s, u"⇩"_s}, {u"outbox"_s, u"⇧"_s},        {u"swap_horiz"_s, u"⇄"_s},
+        {u"bar_chart"_s, u"▥"_s},     {u"business"_s, u"◐"_s},      {u"business_center"_s, u"▩"_s},
+        {u"psychology"_s, u"❖"_s},    {u"message"_s, u"☏"_s},       {u"backup"_s, u"⇅"_s},
+    };
+    return glyphs.value(icon);
+}
+} // namespace
+
+void HomeShell::prepareFirstFrame(QSize size)
+{
+    resize(size);
+    // The platform window and its frame exist before the first screen is built; the first paint reuses the frame
+    // as long as the window keeps this size.
+    create();
+    QBackingStore* store = backingStore();
+    if (!store)
+        return;
+    store->resize(this->size());
+    QPaintDevice* device = store->paintDevice();
+    if (device && device->devType() == QInternal::Image) {
+        const auto* image = static_cast<const QImage*>(device);
+        StartupHeap::mapIn(image->constBits(), std::size_t(image->sizeInBytes()));
+    }
+}
+
+HomeShell::HomeShell(QWidget* parent, QSize startSize) : QWidget(parent)
+{
+    setObjectName(u"homeShell"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    setWindowTitle(u"Zelvo AI; Accounting Agent"_s);
+    setMinimumSize(1024, 640);
+    if (startSize.isValid() && isWindow())
+        prepareFirstFrame(startSize);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(buildTopBar());
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    root->addLayout(body, 1);
+
+    m_sidebar = new QFrame(this);
+    m_sidebar->setObjectName(u"sideBar"_s);
+    m_sidebar->setFixedWidth(200);
+    m_sidebarLayout = new QVBoxLayout(m_sidebar);
+    m_sidebarLayout->setContentsMargins(8, 4, 8, 8);
+    m_sidebarLayout->setSpacing(2);
+    body->addWidget(m_sidebar);
+
+    m_workArea = new QWidget(this);
+    m_workArea->setObjectName(u"workArea"_s);
+    m_workLayout = new QVBoxLayout(m_workArea);
+    m_workLayout->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(m_workArea, 1);
+
+    m_aiArea = new QFrame(this);
+    m_aiArea->setObjectName(u"aiPanelArea"_s);
+    m_aiArea->setFixedWidth(0);
+    auto* aiLayout = new QVBoxLayout(m_aiArea);
+    aiLayout->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(m_aiArea);
+
+    m_panelAnimation = new QPropertyAnimation(this, "panelWidth", this);
+    m_panelAnimation->setDuration(panelAnimationMs);
+    m_panelAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+
+    render();
+}
+
+HomeShell::~HomeShell()
+{
+    if (!m_servicesStarted)
+        return;
+    TelegramService::stop();
+    KakaoChannelService::stop();
+    KakaoDirectService::stop();
+    KakaoPhpService::instance().stopPolling();
+}
+
+QFrame* HomeShell::buildTopBar()
+{
+    auto* bar = new QFrame(this);
+    bar->setObjectName(u"topBar"_s);
+    bar->setFixedHeight(46);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 12, 0);
+    row->setSpacing(0);
+
+    // A receipt glyph that the bundled typeface has (the receipt emoji needs a colour emoji font).
+    auto* brand = new QLabel(u"▤  ZelvoAI,vada"_s, bar);
+    brand->setObjectName(u"brandLabel"_s);
+    brand->setFixedWidth(200);
+    brand->setContentsMargins(16, 0, 0, 0);
+    row->addWidget(brand);
+
+    const auto& names = Menu::groupNames();
+    for (int i = 0; i < names.size(); ++i) {
+        auto* button = new QPushButton(names.at(i), bar);
+        button->setObjectName(u"topMenuButton%1"_s.arg(i));
+        button->setProperty("role", u"topMenu"_s);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFixedHeight(46);
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            // A group's button always returns to the group's first item.
+            m_topIdx = i;
+            m_sideIdx = 0;
+            render();
+        });
+        m_groupButtons.append(button);
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+
+    m_aiToggle = new QPushButton(bar);
+    m_aiToggle->setObjectName(u"aiToggleButton"_s);
+    m_aiToggle->setCursor(Qt::PointingHandCursor);
+    connect(m_aiToggle, &QPushButton::clicked, this, [this] { setAiOpen(!m_aiOpen); });
+    row->addWidget(m_aiToggle);
+    return bar;
+}
+
+void HomeShell::navigateTo(int topIdx, int sideIdx)
+{
+    m_topIdx = Menu::clampGroup(topIdx);
+    m_sideIdx = sideIdx;
+    render();
+}
+
+QString HomeShell::currentScreenName() const
+{
+    return Menu::currentScreenName(m_topIdx, m_sideIdx);
+}
+
+int HomeShell::highlightedTile() const
+{
+    const int count = int(Menu::items(m_topIdx).size());
+    return (m_sideIdx >= 0 && m_sideIdx < count) ? m_sideIdx : -1;
+}
+
+void HomeShell::setAiOpen(bool open)
+{
+    if (open == m_aiOpen)
+        return;
+    m_aiOpen = open;
+    if (open) {
+        // A fresh panel each time: closing discards the conversation.
+        m_aiPanel = new AiChatPanel(aiPanelHooks(), m_aiArea);
+        m_aiPanel->setMinimumWidth(panelOpenWidth);
+        m_aiArea->layout()->addWidget(m_aiPanel);
+    } else if (m_aiPanel) {
+        delete m_aiPanel;
+    }
+    m_panelAnimation->stop();
+    m_panelAnimation->setStartValue(panelWidth());
+    m_panelAnimation->setEndValue(open ? panelOpenWidth : 0);
+    m_panelAnimation->start();
+    renderAiToggle();
+}
+
+int HomeShell::panelWidth() const
+{
+    return m_aiArea->width();
+}
+
+void HomeShell::setPanelWidth(int width)
+{
+    m_aiArea->setFixedWidth(width);
+}
+
+AiChatPanel* HomeShell::aiPanel() const
+{
+    return m_aiPanel;
+}
+
+AiPanelHooks HomeShell::aiPanelHooks()
+{
+    // The window outlives the panel; a late answer after the window is gone does nothing.
+    QPointer<HomeShell> self(this);
+    AiPanelHooks hooks;
+    hooks.screenName = [self] { return self ? self->currentScreenName() : QString(); };
+    hooks.onNavigate = [self](int topIdx, int sideIdx) {
+        if (self)
+            self->navigateTo(topIdx, sideIdx);
+    };
+    hooks.onPartnerCreated = [self] {
+        if (self)
+            self->onPartnerCreated();
+    };
+    hooks.onDocCreated = [self] {
+        if (self)
+            self->onAiDocCreated();
+    };
+    hooks.onInvoiceRegistered = [self] {
+        if (self)
+            self->onAiInvoiceRegistered();
+    };
+    return hooks;
+}
+
+void HomeShell::onAiDocCreated()
+{
+    onDocCreated();
+    sendKakaoNotices(u"📄 문서가 등록되었습니다. 앱 → 견적관리에서 확인하세요."_s);
+}
+
+void HomeShell::onAiInvoiceRegistered()
+{
+    onInvoiceRegistered();
+    sendKakaoNotices(u"🧾 세금계산서가 등록되었습니다. 앱 → 계산서에서 확인하세요."_s);
+}
+
+void HomeShell::sendKakaoNotices(const QString& text)
+{
+    // Both start at once and neither is waited for; each service decides from its own settings whether to send.
+    KakaoPlayMcpService::sendNotification(text);
+    KakaoDirectService::sendNotification(text);
+}
+
+void HomeShell::onPartnerCreated()
+{
+    ++m_keys.partnersKey;
+    render();
+}
+
+void HomeShell::onDocCreated()
+{
+    ++m_keys.docsKey;
+    render();
+}
+
+void HomeShell::onInvoiceRegistered()
+{
+    ++m_keys.invoicesKey;
+    render();
+}
+
+void HomeShell::render()
+{
+    renderTopBar();
+    renderSidebar();
+    renderScreen();
+    renderAiToggle();
+}
+
+void HomeShell::renderTopBar()
+{
+    for (int i = 0; i < m_groupButtons.size(); ++i) {
+        auto* button = m_groupButtons.at(i);
+        button->setProperty("selected", i == m_topIdx);
+        repolish(button);
+    }
+}
+
+void HomeShell::renderSidebar()
+{
+    const int highlighted = highlightedTile();
+    if (m_sidebarGroup == m_topIdx) {
+        // Same group: restyle the tiles in place. The tile being clicked is among them, so it must not be
+        // deleted inside its own click handler.
+        for (int i = 0; i < m_tiles.size(); ++i) {
+            m_tiles.at(i)->setProperty("selected", i == highlighted);
+            repolish(m_tiles.at(i));
+        }
+        return;
+    }
+    m_sidebarGroup = m_topIdx;
+    m_tiles.clear();
+    while (QLayoutItem* item = m_sidebarLayout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Gone from view and from findChild at once; freed once the current event is done.
+            w->hide();
+            w->setObjectName(QString());
+            w->deleteLater();
+        }
+        delete item;
+    }
+
+    const auto& items = Menu::items(m_topIdx);
+    QString lastSection;
+    for (int i = 0; i < items.size(); ++i) {
+        const NavItem& nav = items.at(i);
+        if (!nav.section.isEmpty() && nav.section != lastSection) {
+            auto* heading = new QLabel(nav.section, m_sidebar);
+            heading->setProperty("role", u"sideSection"_s);
+            m_sidebarLayout->addWidget(heading);
+            lastSection = nav.section;
+        }
+        const QString glyph = iconGlyph(nav.icon);
+        auto* tile = new QPushButton(glyph.isEmpty() ? nav.label : glyph + u"   "_s + nav.label, m_sidebar);
+        tile->setObjectName(u"navTile%1"_s.arg(i));
+        tile->setProperty("role", u"navTile"_s);
+        tile->setProperty("selected", i == highlighted);
+        tile->setCursor(Qt::PointingHandCursor);
+        connect(tile, &QPushButton::clicked, this, [this, i] {
+            m_sideIdx = i;
+            render();
+        });
+        m_tiles.append(tile);
+        m_sidebarLayout->addWidget(tile);
+    }
+    m_sidebarLayout->addStretch(1);
+}
+
+void HomeShell::renderScreen()
+{
+    ScreenChoice choice = chooseScreen(m_topIdx, m_sideIdx, m_keys);
+    if (m_screen && choice.identity == m_screenIdentity)
+        return;
+    if (m_screen) {
+        m_workLayout->removeWidget(m_screen);
+        delete m_screen;
+    }
+    m_screenIdentity = choice.identity;
+    m_screen = choice.create(m_workArea);
+    m_workLayout->addWidget(m_screen);
+    m_screen->show();
+    // Queued: the screen finishes its own handler before it is replaced.
+    if (auto* backup = qobject_cast<BackupScreen*>(m_screen.data()))
+        connect(backup, &BackupScreen::databaseReplaced, this, &HomeShell::recreateScreen, Qt::QueuedConnection);
+}
+
+void HomeShell::recreateScreen()
+{
+    m_screenIdentity.clear();
+    renderScreen();
+}
+
+void HomeShell::bringToFront()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void HomeShell::renderAiToggle()
+{
+    if (m_aiOpen) {
+        m_aiToggle->setText(u"✕  AI 닫기"_s);
+        m_aiToggle->setToolTip(u"AI 닫기"_s);
+    } else {
+        m_aiToggle->setText(u"❖  AI 어시스턴트"_s);
+        m_aiToggle->setToolTip(u"AI 어시스턴트 열기"_s);
+    }
+    m_aiToggle->setProperty("open", m_aiOpen);
+    repolish(m_aiToggle);
+}
+
+void HomeShell::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    wireServices();
+    // A window that is never painted (started minimised) starts them anyway.
+    QTimer::singleShot(firstFrameGraceMs, this, &HomeShell::startAfterFirstFrame);
+}
+
+void HomeShell::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (m_shownOnce && !m_servicesStarted)
+        QTimer::singleShot(0, this, &HomeShell::startAfterFirstFrame);
+}
+
+void HomeShell::startAfterFirstFrame()
+{
+    // The first frame does not wait for the bots' settings reads or the backup's copy of the file.
+    if (m_servicesStarted)
+        return;
+    m_servicesStarted = true;
+    emit firstFrameShown();
+    startServices();
+    backupIfDue();
+    // After the backup on the worker: the stock status then opens without summing ten years of movements.
+    DbHelper::prepareStockStatus();
+}
+
+QCoro::Task<> HomeShell::backupIfDue()
+{
+    QPointer<HomeShell> self(this);
+    // Runs on the database worker; the window stays usable meanwhile. A failure is shown once, here.
+    try {
+        co_await BackupService::backupIfDue();
+    } catch (const AppError& e) {
+        if (self)
+            Snackbar::showFailure(self, u"자동 백업을 하지 못했습니다. "_s + e.displayText());
+    }
+    if (self)
+        emit self->startupBackupDone();
+}
+
+void HomeShell::wireServices()
+{
+    // The bots' callbacks only renew the lists; a callback after the window is gone does nothing.
+    QPointer<HomeShell> self(this);
+    const auto docCreated = [self] {
+        if (self)
+            self->onDocCreated();
+    };
+    const auto invoiceRegistered = [self] {
+        if (self)
+            self->onInvoiceRegistered();
+    };
+    TelegramService::onDocCreated = docCreated;
+    TelegramService::onInvoiceRegistered = invoiceRegistered;
+    KakaoChannelService::onDocCreated = docCreated;
+    KakaoChannelService::onInvoiceRegistered = invoiceRegistered;
+    KakaoDirectService::onDocCreated = docCreated;
+    KakaoDirectService::onInvoiceRegistered = invoiceRegistered;
+}
+
+void HomeShell::startServices()
+{
+    TelegramService::start();
+    KakaoChannelService::start();
+    KakaoDirectService::start();
+    initPhpService();
+}
+
+QCoro::Task<> HomeShell::initPhpService()
+{
+    QPointer<HomeShell> self(this);
+    // The first read also opens the database at start-up. A failure leaves the relay unconfigured.
+    std::optional<MessengerSettings> settings;
+    try {
+        settings = co_await DbHelper::getMessengerSettings();
+    } catch (const AppError&) {
+    }
+    KakaoPhpService& relay = KakaoPhpService::instance();
+    relay.onMessage = [](const KakaoPhpMessage& message) { KakaoDirectService::processUtterance(message.utterance); };
+    if (settings)
+        relay.applySettings(*settings);
+    if (self)
+        emit self->startupSettingsRead();
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "ui/shell/screen_factory.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QPropertyAnimation;
+class QPushButton;
+class QVBoxLayout;
+class AiChatPanel;
+struct AiPanelHooks;
+
+// The main window: top menu of five groups, sidebar of the selected group, the work area with
+// exactly one screen, and the AI panel area at the right.
+class HomeShell : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int panelWidth READ panelWidth WRITE setPanelWidth)
+public:
+    static constexpr int panelOpenWidth = 360;
+    static constexpr int panelAnimationMs = 250;
+
+    // With a start size, the window takes it at once and has the memory of its first frame mapped in on another
+    // thread while the rest is built: in a virtual machine, faulting in a frame of that size page by page during the
+    // first paint takes longer than building the first screen.
+    explicit HomeShell(QWidget* parent = nullptr, QSize startSize = {});
+    ~HomeShell() override;
+
+    // Group clamped to 0..4; item stored as given (the screen uses it clamped).
+    void navigateTo(int topIdx, int sideIdx);
+    QString currentScreenName() const;
+
+    int topIdx() const { return m_topIdx; }
+    int sideIdx() const { return m_sideIdx; }
+    bool aiOpen() const { return m_aiOpen; }
+    void setAiOpen(bool open);
+    const ScreenKeys& keys() const { return m_keys; }
+    QWidget* currentScreen() const { return m_screen; }
+    AiChatPanel* aiPanel() const;
+    QString currentScreenIdentity() const { return m_screenIdentity; }
+    // The sidebar position that is highlighted, or -1 when none is.
+    int highlightedTile() const;
+
+    // Raised when the AI panel or a bot created data; the matching list reloads if shown.
+    void onPartnerCreated();
+    void onDocCreated();
+    void onInvoiceRegistered();
+    // What the assistant stored: the list reloads, then the KakaoTalk notices go out.
+    void onAiDocCreated();
+    void onAiInvoiceRegistered();
+
+    int panelWidth() const;
+    void setPanelWidth(int width);
+
+    // Shows the window restored from the task bar and in front, as a second start of the application asks.
+    void bringToFront();
+
+signals:
+    // The first frame is on screen (or a second has passed without one); start-up work that waits for it begins.
+    void firstFrameShown();
+    // The messenger settings have been read once the window was first shown.
+    void startupSettingsRead();
+    // The start-up backup check has finished: a backup written, none due, or its failure shown.
+    void startupBackupDone();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void prepareFirstFrame(QSize size);
+    QFrame* buildTopBar();
+    void render();
+    void renderTopBar();
+    void renderSidebar();
+    void renderScreen();
+    void renderAiToggle();
+    void wireServices();
+    void startServices();
+    // The bots and the start-up backup, once: after the first frame, or a moment after showing if none is painted.
+    void startAfterFirstFrame();
+    QCoro::Task<> initPhpService();
+    QCoro::Task<> backupIfDue();
+    // Discards the shown screen and creates it anew, after the database file was replaced under it.
+    void recreateScreen();
+    void sendKakaoNotices(const QString& text);
+    AiPanelHooks aiPanelHooks();
+
+    int m_topIdx = 0;
+    int m_sideIdx = 0;
+    bool m_aiOpen = false;
+    ScreenKeys m_keys;
+    bool m_shownOnce = false;
+    bool m_servicesStarted = false;
+
+    QList<QPushButton*> m_groupButtons;
+    QPushButton* m_aiToggle = nullptr;
+    QFrame* m_sidebar = nullptr;
+    QVBoxLayout* m_sidebarLayout = nullptr;
+    QList<QPushButton*> m_tiles;
+    int m_sidebarGroup = -1; // the group whose tiles the sidebar holds
+    QWidget* m_workArea = nullptr;
+    QVBoxLayout* m_workLayout = nullptr;
+    QPointer<QWidget> m_screen;
+    QString m_screenIdentity;
+    QFrame* m_aiArea = nullptr;
+    QPointer<AiChatPanel> m_aiPanel;
+    QPropertyAnimation* m_panelAnimation = nullptr;
+};
