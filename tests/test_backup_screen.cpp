@@ -19,16 +19,6 @@ using namespace Qt::Literals::StringLiterals;
 using namespace TestSupport;
 
 namespace {
-QDateTime at(const QString& text)
-{
-    return QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
-}
-
-QStringList backupNames()
-{
-    return QDir(BackupService::backupsDir()).entryList({u"*"_s}, QDir::Files, QDir::Name);
-}
-
 QString noticeText(QWidget* w)
 {
     Snackbar* notice = Snackbar::current(w);

@@ -3,9 +3,11 @@
 #include "db/db_helper.h"
 #include "db/db_worker.h"
 #include "db/sql.h"
+#include "services/backup_service.h"
 #include "widgets/data_table.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -95,6 +97,16 @@ void WorkerGate::release()
 QString yesterday()
 {
     return fmtDate(QDate::currentDate().addDays(-1));
+}
+
+QDateTime at(const QString& text)
+{
+    return QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+QStringList backupNames()
+{
+    return QDir(BackupService::backupsDir()).entryList({u"*"_s}, QDir::Files, QDir::Name);
 }
 
 qint64 addInvoice(const InvoiceSeed& seed)

@@ -5,6 +5,7 @@
 #include "core/models.h"
 #include "core/utils.h"
 
+#include <QDateTime>
 #include <QFuture>
 #include <QSignalSpy>
 #include <QSize>
@@ -82,6 +83,10 @@ private:
 };
 
 QString yesterday();
+// "yyyy-MM-dd HH:mm:ss" as a local time.
+QDateTime at(const QString& text);
+// The files of the backups folder by name.
+QStringList backupNames();
 
 // An invoice of one item, stored through DbHelper. The tax is a tenth of the supply for "과세" and nothing
 // otherwise; a negative supply gives a negative quantity. Seeds name only the fields they need, in this order;

@@ -199,9 +199,9 @@ QCoro::Task<std::optional<QJsonObject>> KakaoPlayMcpService::post(QString access
     const QJsonObject answer = decodeObject(body);
     if (answer.contains(u"error"_s)) {
         const QJsonValue error = answer.value(u"error"_s);
-        const QJsonValue message = error.toObject().value(u"message"_s);
-        const bool hasMessage = error.isObject() && !message.isUndefined();
-        throw AppError(u"MCP 오류: "_s + AiService::printJson(hasMessage ? message : error));
+        const QJsonValue errorMessage = error.toObject().value(u"message"_s);
+        const bool hasMessage = error.isObject() && !errorMessage.isUndefined();
+        throw AppError(u"MCP 오류: "_s + AiService::printJson(hasMessage ? errorMessage : error));
     }
     const QJsonValue resultValue = answer.value(u"result"_s);
     if (!resultValue.isObject())

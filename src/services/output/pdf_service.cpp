@@ -146,9 +146,9 @@ struct InfoLine {
 
 class GeneralLayout {
 public:
-    GeneralLayout(Canvas& c, const std::optional<CompanyInfo>& company, const Document& doc,
-                  const QList<DocumentItem>& items, const Images& images)
-        : c(c), s(c.styles()), company(company), doc(doc), items(items), images(images)
+    GeneralLayout(Canvas& canvas, const std::optional<CompanyInfo>& companyInfo, const Document& document,
+                  const QList<DocumentItem>& lines, const Images& pictures)
+        : c(canvas), s(canvas.styles()), company(companyInfo), doc(document), items(lines), images(pictures)
     {
     }
 
@@ -367,8 +367,9 @@ private:
 
 class ReceiptLayout {
 public:
-    ReceiptLayout(Canvas& c, const std::optional<CompanyInfo>& company, const Document& doc, const Images& images)
-        : c(c), s(c.styles()), info(company.value_or(CompanyInfo{})), doc(doc), images(images)
+    ReceiptLayout(Canvas& canvas, const std::optional<CompanyInfo>& company, const Document& document,
+                  const Images& pictures)
+        : c(canvas), s(canvas.styles()), info(company.value_or(CompanyInfo{})), doc(document), images(pictures)
     {
     }
 

@@ -160,9 +160,9 @@ void XlsxExport::write(const Sheet& sheet, const QString& path, const std::funct
 QFuture<void> XlsxExport::writeInBackground(Sheet sheet, QString path)
 {
     return QtConcurrent::run(
-        [](QPromise<void>& promise, const Sheet& sheet, const QString& path) {
-            promise.setProgressRange(0, int(sheet.rows.size()));
-            write(sheet, path, [&promise](qsizetype written) {
+        [](QPromise<void>& promise, const Sheet& rows, const QString& target) {
+            promise.setProgressRange(0, int(rows.rows.size()));
+            write(rows, target, [&promise](qsizetype written) {
                 promise.setProgressValue(int(written));
                 return !promise.isCanceled();
             });

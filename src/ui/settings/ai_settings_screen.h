@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models.h"
+#include "ui/settings/ai_provider_catalog.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -16,19 +17,6 @@ class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
 class QFrame;
-
-// The built-in help for one provider: how to get a key and what it costs.
-struct ProviderGuide {
-    struct Price {
-        QString model, input, output, note;
-    };
-    QString summary;
-    QString keyPage; // empty when there is no page to open
-    QStringList steps;
-    QList<Price> prices;
-    QString costLine;
-    std::optional<bool> free; // absent: depends on the service used
-};
 
 // "AI설정": choose the language-model provider, read how to get a key, enter and test the connection.
 class AiSettingsScreen : public QWidget {
