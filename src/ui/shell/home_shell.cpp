@@ -1,21 +1,13 @@
 #include "ui/shell/home_shell.h"
 
-#include "core/errors.h"
-#include "db/db_helper.h"
 #include "platform/startup_heap.h"
-#include "services/backup_service.h"
-#include "services/messengers/kakao_channel_service.h"
-#include "services/messengers/kakao_direct_service.h"
-#include "services/messengers/kakao_php_service.h"
-#include "services/messengers/kakao_play_mcp_service.h"
-#include "services/messengers/telegram_service.h"
 #include "ui/settings/backup_screen.h"
 #include "ui/shell/ai_chat_panel.h"
 #include "ui/shell/menu.h"
-#include "widgets/snackbar.h"
+#include "ui/shell/messenger_services.h"
+#include "ui/shell/startup_tasks.h"
 
 #include <QBackingStore>
-#include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -39,21 +31,6 @@ void repolish(QWidget* w)
     w->style()->unpolish(w);
     w->style()->polish(w);
 }
-
-// Each glyph is one the bundled face has: a missing one sends Qt through the system's fonts for a fallback, and
-// draws in another typeface.
-QString iconGlyph(const QString& icon)
-{
-    static const QHash<QString, QString> glyphs = {
-        {u"edit_note"_s, u"✚"_s},     {u"arrow_upward"_s, u"↑"_s},  {u"arrow_downward"_s, u"↓"_s},
-        {u"table_chart"_s, u"▦"_s},   {u"request_quote"_s, u"₩"_s}, {u"local_shipping"_s, u"▤"_s},
-        {u"savings"_s, u"◎"_s},       {u"warehouse"_s, u"△"_s},     {u"inventory_2"_s, u"▣"_s},
-        {u"move_to_inbox"_s, u"⇩"_s}, {u"outbox"_s, u"⇧"_s},        {u"swap_horiz"_s, u"⇄"_s},
-        {u"bar_chart"_s, u"▥"_s},     {u"business"_s, u"◐"_s},      {u"business_center"_s, u"▩"_s},
-        {u"psychology"_s, u"❖"_s},    {u"message"_s, u"☏"_s},       {u"backup"_s, u"⇅"_s},
-    };
-    return glyphs.value(icon);
-}
 } // namespace
 
 void HomeShell::prepareFirstFrame(QSize size)
@@ -73,7 +50,9 @@ void HomeShell::prepareFirstFrame(QSize size)
     }
 }
 
-HomeShell::HomeShell(QWidget* parent, QSize startSize) : QWidget(parent)
+HomeShell::HomeShell(QWidget* parent, QSize startSize)
+    : QWidget(parent), m_messengers(std::make_unique<MessengerServices>()),
+      m_startupTasks(std::make_unique<StartupTasks>(this))
 {
     setObjectName(u"homeShell"_s);
     setAttribute(Qt::WA_StyledBackground);
@@ -117,18 +96,15 @@ HomeShell::HomeShell(QWidget* parent, QSize startSize) : QWidget(parent)
     m_panelAnimation->setDuration(panelAnimationMs);
     m_panelAnimation->setEasingCurve(QEasingCurve::InOutCubic);
 
+    connect(m_messengers.get(), &MessengerServices::docCreated, this, &HomeShell::onDocCreated);
+    connect(m_messengers.get(), &MessengerServices::invoiceRegistered, this, &HomeShell::onInvoiceRegistered);
+    connect(m_messengers.get(), &MessengerServices::settingsRead, this, &HomeShell::startupSettingsRead);
+    connect(m_startupTasks.get(), &StartupTasks::backupDone, this, &HomeShell::startupBackupDone);
+
     render();
 }
 
-HomeShell::~HomeShell()
-{
-    if (!m_servicesStarted)
-        return;
-    TelegramService::stop();
-    KakaoChannelService::stop();
-    KakaoDirectService::stop();
-    KakaoPhpService::instance().stopPolling();
-}
+HomeShell::~HomeShell() = default;
 
 QFrame* HomeShell::buildTopBar()
 {
@@ -253,20 +229,13 @@ AiPanelHooks HomeShell::aiPanelHooks()
 void HomeShell::onAiDocCreated()
 {
     onDocCreated();
-    sendKakaoNotices(u"📄 문서가 등록되었습니다. 앱 → 견적관리에서 확인하세요."_s);
+    MessengerServices::noticeDocCreated();
 }
 
 void HomeShell::onAiInvoiceRegistered()
 {
     onInvoiceRegistered();
-    sendKakaoNotices(u"🧾 세금계산서가 등록되었습니다. 앱 → 계산서에서 확인하세요."_s);
-}
-
-void HomeShell::sendKakaoNotices(const QString& text)
-{
-    // Both start at once and neither is waited for; each service decides from its own settings whether to send.
-    KakaoPlayMcpService::sendNotification(text);
-    KakaoDirectService::sendNotification(text);
+    MessengerServices::noticeInvoiceRegistered();
 }
 
 void HomeShell::onPartnerCreated()
@@ -331,14 +300,14 @@ void HomeShell::renderSidebar()
     const auto& items = Menu::items(m_topIdx);
     QString lastSection;
     for (int i = 0; i < items.size(); ++i) {
-        const NavItem& nav = items.at(i);
+        const MenuEntry& nav = items.at(i);
         if (!nav.section.isEmpty() && nav.section != lastSection) {
             auto* heading = new QLabel(nav.section, m_sidebar);
             heading->setProperty("role", u"sideSection"_s);
             m_sidebarLayout->addWidget(heading);
             lastSection = nav.section;
         }
-        const QString glyph = iconGlyph(nav.icon);
+        const QString glyph = Menu::iconGlyph(nav.icon);
         auto* tile = new QPushButton(glyph.isEmpty() ? nav.label : glyph + u"   "_s + nav.label, m_sidebar);
         tile->setObjectName(u"navTile%1"_s.arg(i));
         tile->setProperty("role", u"navTile"_s);
@@ -405,7 +374,7 @@ void HomeShell::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    wireServices();
+    m_messengers->wireCallbacks();
     // A window that is never painted (started minimised) starts them anyway.
     QTimer::singleShot(firstFrameGraceMs, this, &HomeShell::startAfterFirstFrame);
 }
@@ -413,78 +382,19 @@ void HomeShell::showEvent(QShowEvent* event)
 void HomeShell::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
-    if (m_shownOnce && !m_servicesStarted)
+    if (m_shownOnce && !m_startedAfterFirstFrame)
         QTimer::singleShot(0, this, &HomeShell::startAfterFirstFrame);
 }
 
 void HomeShell::startAfterFirstFrame()
 {
     // The first frame does not wait for the bots' settings reads or the backup's copy of the file.
-    if (m_servicesStarted)
+    if (m_startedAfterFirstFrame)
         return;
-    m_servicesStarted = true;
+    m_startedAfterFirstFrame = true;
     emit firstFrameShown();
-    startServices();
-    backupIfDue();
-    // After the backup on the worker: the stock status then opens without summing ten years of movements.
-    DbHelper::prepareStockStatus();
-}
-
-QCoro::Task<> HomeShell::backupIfDue()
-{
-    QPointer<HomeShell> self(this);
-    // Runs on the database worker; the window stays usable meanwhile. A failure is shown once, here.
-    try {
-        co_await BackupService::backupIfDue();
-    } catch (const AppError& e) {
-        if (self)
-            Snackbar::showFailure(self, u"자동 백업을 하지 못했습니다. "_s + e.displayText());
-    }
-    if (self)
-        emit self->startupBackupDone();
-}
-
-void HomeShell::wireServices()
-{
-    // The bots' callbacks only renew the lists; a callback after the window is gone does nothing.
-    QPointer<HomeShell> self(this);
-    const auto docCreated = [self] {
-        if (self)
-            self->onDocCreated();
-    };
-    const auto invoiceRegistered = [self] {
-        if (self)
-            self->onInvoiceRegistered();
-    };
-    TelegramService::onDocCreated = docCreated;
-    TelegramService::onInvoiceRegistered = invoiceRegistered;
-    KakaoChannelService::onDocCreated = docCreated;
-    KakaoChannelService::onInvoiceRegistered = invoiceRegistered;
-    KakaoDirectService::onDocCreated = docCreated;
-    KakaoDirectService::onInvoiceRegistered = invoiceRegistered;
-}
-
-void HomeShell::startServices()
-{
-    TelegramService::start();
-    KakaoChannelService::start();
-    KakaoDirectService::start();
-    initPhpService();
-}
-
-QCoro::Task<> HomeShell::initPhpService()
-{
-    QPointer<HomeShell> self(this);
-    // The first read also opens the database at start-up. A failure leaves the relay unconfigured.
-    std::optional<MessengerSettings> settings;
-    try {
-        settings = co_await DbHelper::getMessengerSettings();
-    } catch (const AppError&) {
-    }
-    KakaoPhpService& relay = KakaoPhpService::instance();
-    relay.onMessage = [](const KakaoPhpMessage& message) { KakaoDirectService::processUtterance(message.utterance); };
-    if (settings)
-        relay.applySettings(*settings);
-    if (self)
-        emit self->startupSettingsRead();
+    // The bots' settings reads queue on the database worker before the backup, and the backup before the stock
+    // totals.
+    m_messengers->start();
+    m_startupTasks->start();
 }

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <qcoro/qcorotask.h>
+#include <memory>
 
 class QFrame;
 class QHBoxLayout;
@@ -14,6 +14,8 @@ class QPropertyAnimation;
 class QPushButton;
 class QVBoxLayout;
 class AiChatPanel;
+class MessengerServices;
+class StartupTasks;
 struct AiPanelHooks;
 
 // The main window: top menu of five groups, sidebar of the selected group, the work area with
@@ -80,15 +82,10 @@ private:
     void renderSidebar();
     void renderScreen();
     void renderAiToggle();
-    void wireServices();
-    void startServices();
-    // The bots and the start-up backup, once: after the first frame, or a moment after showing if none is painted.
+    // The bots and the start-up tasks, once: after the first frame, or a moment after showing if none is painted.
     void startAfterFirstFrame();
-    QCoro::Task<> initPhpService();
-    QCoro::Task<> backupIfDue();
     // Discards the shown screen and creates it anew, after the database file was replaced under it.
     void recreateScreen();
-    void sendKakaoNotices(const QString& text);
     AiPanelHooks aiPanelHooks();
 
     int m_topIdx = 0;
@@ -96,7 +93,10 @@ private:
     bool m_aiOpen = false;
     ScreenKeys m_keys;
     bool m_shownOnce = false;
-    bool m_servicesStarted = false;
+    bool m_startedAfterFirstFrame = false;
+    // Stopped as the window goes, before its screens are.
+    std::unique_ptr<MessengerServices> m_messengers;
+    std::unique_ptr<StartupTasks> m_startupTasks;
 
     QList<QPushButton*> m_groupButtons;
     QPushButton* m_aiToggle = nullptr;

@@ -18,4 +18,5 @@ struct ScreenChoice {
     std::function<QWidget*(QWidget* parent)> create;
 };
 
+// The entry of the menu's registry at the clamped position, with its identity under the keys.
 ScreenChoice chooseScreen(int topIdx, int sideIdx, const ScreenKeys& keys);
