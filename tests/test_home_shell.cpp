@@ -181,6 +181,99 @@ private slots:
         QCOMPARE(shell.highlightedTile(), highlight);
     }
 
+    // Every row of the menu in order: its tile, the name the assistant reads, and the screen it opens. The counters
+    // stand at 1, 2 and 3 first, so each identity tells which one renews its screen.
+    void menuRowsOpenTheirScreens_data()
+    {
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("identity");
+        QTest::addColumn<QByteArray>("screenClass");
+        const auto row = [](int group, int item, const QString& label, const QString& name, const QString& identity,
+                            const QByteArray& screenClass) {
+            QTest::addRow("%d/%d", group, item) << group << item << label << name << identity << screenClass;
+        };
+        row(0, 0, u"발행"_s, u"계산서 > 발행"_s, u"invoices_1"_s, "InvoicesScreen");
+        row(0, 1, u"매출조회"_s, u"계산서 > 매출조회"_s, u"screen_0_1"_s, "SalesScreen");
+        row(0, 2, u"매입조회"_s, u"계산서 > 매입조회"_s, u"screen_0_2"_s, "PurchasesScreen");
+        row(0, 3, u"합계표"_s, u"계산서 > 합계표"_s, u"screen_0_3"_s, "SummaryScreen");
+        row(1, 0, u"견적서"_s, u"견적관리 > 견적서"_s, u"docs_견적서_2"_s, "DocumentsScreen");
+        row(1, 1, u"거래명세표"_s, u"견적관리 > 거래명세표"_s, u"docs_거래명세표_2"_s, "DocumentsScreen");
+        row(1, 2, u"입금표"_s, u"견적관리 > 입금표"_s, u"docs_입금표_2"_s, "DocumentsScreen");
+        row(2, 0, u"창고 설정"_s, u"재고관리 > 창고설정"_s, u"screen_2_0"_s, "WarehouseSettingsScreen");
+        row(2, 1, u"품목 관리"_s, u"재고관리 > 품목관리"_s, u"screen_2_1"_s, "InventoryItemsScreen");
+        row(2, 2, u"입고"_s, u"재고관리 > 입고"_s, u"screen_2_2"_s, "InboundScreen");
+        row(2, 3, u"출고"_s, u"재고관리 > 출고"_s, u"screen_2_3"_s, "OutboundScreen");
+        row(2, 4, u"창고간 이동"_s, u"재고관리 > 창고간이동"_s, u"screen_2_4"_s, "WarehouseTransferScreen");
+        row(2, 5, u"재고 현황"_s, u"재고관리 > 재고현황"_s, u"screen_2_5"_s, "InventoryStatusScreen");
+        row(3, 0, u"거래처 관리"_s, u"고객관리 > 거래처관리"_s, u"partners_3"_s, "PartnersScreen");
+        row(4, 0, u"회사정보"_s, u"기초설정 > 회사정보"_s, u"screen_4_0"_s, "CompanyScreen");
+        row(4, 1, u"AI 설정"_s, u"기초설정 > AI설정"_s, u"screen_4_1"_s, "AiSettingsScreen");
+        row(4, 2, u"메신저 설정"_s, u"기초설정 > 메신저설정"_s, u"screen_4_2"_s, "MessengerSettingsScreen");
+        row(4, 3, u"백업/복원"_s, u"기초설정 > 백업/복원"_s, u"screen_4_3"_s, "BackupScreen");
+    }
+    void menuRowsOpenTheirScreens()
+    {
+        QFETCH(int, group);
+        QFETCH(int, item);
+        QFETCH(QString, label);
+        HomeShell shell;
+        shell.navigateTo(4, 0); // renewed by no counter
+        shell.onInvoiceRegistered();
+        for (int i = 0; i < 2; ++i)
+            shell.onDocCreated();
+        for (int i = 0; i < 3; ++i)
+            shell.onPartnerCreated();
+        shell.navigateTo(group, item);
+        QTEST(shell.currentScreenName(), "name");
+        QTEST(shell.currentScreenIdentity(), "identity");
+        QVERIFY(shell.currentScreen());
+        QTEST(QByteArray(shell.currentScreen()->metaObject()->className()), "screenClass");
+        QCOMPARE(shell.highlightedTile(), item);
+        auto* tile = shell.findChild<QPushButton*>(u"navTile%1"_s.arg(item));
+        QVERIFY(tile);
+        QVERIFY2(tile->text().endsWith(label), qPrintable(tile->text()));
+    }
+
+    // The rows above are all there is: none left out of the sidebar, the names or the document types.
+    void menuHasNoOtherRows()
+    {
+        QCOMPARE(Menu::registry().size(), 18);
+        qsizetype tiles = 0;
+        for (int group = 0; group < Menu::groupCount; ++group)
+            tiles += Menu::items(group).size();
+        QCOMPARE(tiles, Menu::registry().size());
+        QCOMPARE(Menu::documentTypes(), (QStringList{u"견적서"_s, u"거래명세표"_s, u"입금표"_s}));
+    }
+
+    // What the assistant knows per group; an index past them clamps to the last name, never to a later entry.
+    void assistantNamesPerGroup_data()
+    {
+        QTest::addColumn<int>("group");
+        QTest::addColumn<QString>("groupName");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("lastReachable");
+        QTest::newRow("invoices") << 0 << u"계산서"_s
+                                  << QStringList{u"발행"_s, u"매출조회"_s, u"매입조회"_s, u"합계표"_s} << 3;
+        QTest::newRow("documents") << 1 << u"견적관리"_s << QStringList{u"견적서"_s, u"거래명세표"_s, u"입금표"_s} << 2;
+        QTest::newRow("inventory") << 2 << u"재고관리"_s << QStringList{u"창고설정"_s, u"품목관리"_s,   u"입고"_s,
+                                                                        u"출고"_s,     u"창고간이동"_s, u"재고현황"_s}
+                                   << 5;
+        QTest::newRow("customers") << 3 << u"고객관리"_s << QStringList{u"거래처관리"_s} << 0;
+        QTest::newRow("basics") << 4 << u"기초설정"_s << QStringList{u"회사정보"_s, u"AI설정"_s, u"메신저설정"_s} << 2;
+    }
+    void assistantNamesPerGroup()
+    {
+        QFETCH(int, group);
+        QCOMPARE(Menu::groupNames().size(), Menu::groupCount);
+        QTEST(Menu::groupNames().at(group), "groupName");
+        QTEST(Menu::screenNames(group), "names");
+        QTEST(Menu::clampItem(group, 99), "lastReachable");
+        QCOMPARE(Menu::clampItem(group, -5), 0);
+    }
+
     void screensRenewOnlyWhenTheirIdentityChanges()
     {
         HomeShell shell;
