@@ -20,7 +20,7 @@ using namespace MessengerParts;
 namespace {
 constexpr qint64 defaultPort = 18080;
 
-// tokens, which live in the awaiting action, get what Kakao issued for the code.
+// tokens, a variable of the awaiting action and so alive until this ends, get what Kakao issued for the code.
 QCoro::Task<QString> exchangeTokens(QString code, QString key, KakaoDirectService::Tokens* tokens)
 {
     *tokens = co_await KakaoDirectService::exchangeCode(code, key);
@@ -61,10 +61,7 @@ void KakaoDirectPage::addLoginCard()
                                                    u"directCodeLineEdit"_s, u"directExchangeButton"_s);
     connect(exchangeButton, &QPushButton::clicked, this, [this] { exchangeCode(); });
     m_exchange.addSpinner(exchangeButton);
-    auto* statusBox = new StatusBox(login);
-    statusBox->setObjectName(u"directLoginStatusBox"_s);
-    login->addWidget(statusBox);
-    m_status.addBox(statusBox);
+    m_status.addBox(login, u"directLoginStatusBox"_s);
 }
 
 void KakaoDirectPage::addSendCard()
@@ -100,18 +97,13 @@ void KakaoDirectPage::addSendCard()
     send->addWidget(buttonRow({saveTokenButton, m_testButton}, send));
     m_test.addSpinner(m_testButton);
     m_test.addHeld(saveTokenButton);
-    auto* statusBox = new StatusBox(send);
-    statusBox->setObjectName(u"directSendStatusBox"_s);
-    send->addWidget(statusBox);
-    m_status.addBox(statusBox);
+    m_status.addBox(send, u"directSendStatusBox"_s);
 }
 
 void KakaoDirectPage::addReceiveCard()
 {
     Card* receive = addSection(u"📥 수신 설정 (채팅봇 내장 서버)"_s);
-    m_serverState = new StateLine(receive);
-    m_serverState->setObjectName(u"serverStateLine"_s);
-    receive->addWidget(m_serverState);
+    m_serverState = addStateLine(receive, u"serverStateLine"_s);
     m_chatbotEnabled = new Switch;
     m_chatbotEnabled->setObjectName(u"chatbotEnabledSwitch"_s);
     receive->addWidget(switchRow(u"채팅봇 활성화 (내장 HTTP 서버)"_s, m_chatbotEnabled, receive));
@@ -195,13 +187,10 @@ void KakaoDirectPage::openLogin()
         m_status.set(u"❌ REST API 키를 입력하세요."_s);
         return;
     }
-    const QString address = KakaoDirectService::buildAuthUrl(key);
-    if (KakaoDirectService::openBrowser(address))
-        m_status.set(
-            u"✅ 브라우저가 열렸습니다.\n\n카카오 계정으로 로그인 후 리다이렉트된\nURL(https://localhost?code=...)"
-            u"에서\n\"code=\" 뒤의 값을 복사하여 아래에 붙여넣으세요."_s);
-    else
-        m_status.set(u"아래 URL을 브라우저에 직접 붙여넣으세요:\n\n"_s + address);
+    m_status.set(openKakaoLogin(key,
+                                u"✅ 브라우저가 열렸습니다.\n\n카카오 계정으로 로그인 후 리다이렉트된\nURL(https://"
+                                u"localhost?code=...)에서\n\"code=\" 뒤의 값을 복사하여 아래에 붙여넣으세요."_s,
+                                u"아래 URL을 브라우저에 직접 붙여넣으세요:\n\n"_s));
 }
 
 QCoro::Task<> KakaoDirectPage::exchangeCode()

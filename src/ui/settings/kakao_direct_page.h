@@ -22,7 +22,9 @@ public:
 
     KakaoDirectPage(Save save, QWidget* parent = nullptr);
 
+    // Fills the fields from the stored record; the screen has every page drawn after loading.
     void load(const MessengerSettings& stored);
+    // Puts what the fields hold into the record to store.
     void writeInto(MessengerSettings& settings) const;
     // Draws the token's controls and the server's state again.
     void refresh();

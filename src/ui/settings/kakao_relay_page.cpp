@@ -1,7 +1,6 @@
 #include "ui/settings/kakao_relay_page.h"
 
 #include "core/endpoints.h"
-#include "services/messengers/kakao_direct_service.h"
 #include "services/messengers/kakao_php_service.h"
 #include "widgets/card.h"
 #include "widgets/settings_parts.h"
@@ -82,10 +81,7 @@ void KakaoRelayPage::addServerCard()
     connect(testButton, &QPushButton::clicked, this, [this] { testConnection(); });
     server->addWidget(buttonRow({m_saveButton, testButton}, server));
     m_action.addSpinner(testButton);
-    auto* statusBox = new StatusBox(server);
-    statusBox->setObjectName(u"phpServerStatusBox"_s);
-    server->addWidget(statusBox);
-    m_serverStatus.addBox(statusBox);
+    m_serverStatus.addBox(server, u"phpServerStatusBox"_s);
 }
 
 void KakaoRelayPage::addTokenCard()
@@ -105,18 +101,13 @@ void KakaoRelayPage::addTokenCard()
         addCodeLine(oauth, u"② 인가 코드 (code= 뒤의 값)"_s, u"phpCodeLineEdit"_s, u"phpExchangeButton"_s);
     connect(exchangeButton, &QPushButton::clicked, this, [this] { exchangeCode(); });
     m_exchange.addSpinner(exchangeButton);
-    auto* statusBox = new StatusBox(oauth);
-    statusBox->setObjectName(u"phpTokenStatusBox"_s);
-    oauth->addWidget(statusBox);
-    m_tokenStatus.addBox(statusBox);
+    m_tokenStatus.addBox(oauth, u"phpTokenStatusBox"_s);
 }
 
 void KakaoRelayPage::addSendCard()
 {
     Card* send = addSection(u"📤 발신 설정"_s);
-    m_pollingState = new StateLine(send);
-    m_pollingState->setObjectName(u"phpPollingStateLine"_s);
-    send->addWidget(m_pollingState);
+    m_pollingState = addStateLine(send, u"phpPollingStateLine"_s);
     BusyButton* selfButton =
         busyButton(u"나에게 보내기 테스트"_s, u"filled"_s, u"phpSelfTestButton"_s, u"전송 중..."_s, send);
     connect(selfButton, &QPushButton::clicked, this, [this] { sendToSelf(); });
@@ -133,10 +124,7 @@ void KakaoRelayPage::addSendCard()
     QPushButton* userButton = plainButton(u"1:1 테스트 전송"_s, u"outlined"_s, u"phpUserTestButton"_s, send);
     connect(userButton, &QPushButton::clicked, this, [this] { sendToUser(); });
     send->addWidget(buttonRow({userButton}, send));
-    auto* statusBox = new StatusBox(send);
-    statusBox->setObjectName(u"phpSendStatusBox"_s);
-    send->addWidget(statusBox);
-    m_sendStatus.addBox(statusBox);
+    m_sendStatus.addBox(send, u"phpSendStatusBox"_s);
 }
 
 void KakaoRelayPage::addReceiveCard()
@@ -214,12 +202,10 @@ void KakaoRelayPage::openLogin()
         m_tokenStatus.set(u"❌ REST API 키를 위에 입력하세요."_s);
         return;
     }
-    const QString address = KakaoDirectService::buildAuthUrl(key);
-    if (KakaoDirectService::openBrowser(address))
-        m_tokenStatus.set(u"✅ 브라우저가 열렸습니다.\n\n카카오 로그인 후 리다이렉트 URL(https://localhost?code=...)의\n"
-                          u"\"code=\" 뒤 값을 아래 입력란에 붙여넣으세요."_s);
-    else
-        m_tokenStatus.set(u"브라우저 열기 실패. 직접 URL 복사:\n"_s + address);
+    m_tokenStatus.set(openKakaoLogin(key,
+                                     u"✅ 브라우저가 열렸습니다.\n\n카카오 로그인 후 리다이렉트 URL(https://"
+                                     u"localhost?code=...)의\n\"code=\" 뒤 값을 아래 입력란에 붙여넣으세요."_s,
+                                     u"브라우저 열기 실패. 직접 URL 복사:\n"_s));
 }
 
 QCoro::Task<> KakaoRelayPage::exchangeCode()

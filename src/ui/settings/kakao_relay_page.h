@@ -19,7 +19,9 @@ public:
     // fallbackRestKey gives the REST API key the login uses when none is typed here.
     explicit KakaoRelayPage(std::function<QString()> fallbackRestKey, QWidget* parent = nullptr);
 
+    // Fills the fields from the stored record; the screen has every page drawn after loading.
     void load(const MessengerSettings& stored);
+    // Puts what the fields hold into the record to store.
     void writeInto(MessengerSettings& settings) const;
     // Draws the relay's polling state again.
     void refresh();

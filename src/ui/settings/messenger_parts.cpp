@@ -1,5 +1,6 @@
 #include "ui/settings/messenger_parts.h"
 
+#include "services/messengers/kakao_direct_service.h"
 #include "widgets/card.h"
 #include "widgets/dialog_parts.h"
 #include "widgets/screen_header.h"
@@ -119,6 +120,14 @@ QLineEdit* addField(Card* card, const QString& caption, const QString& name, con
     return field;
 }
 
+StateLine* addStateLine(Card* card, const QString& name)
+{
+    auto* line = new StateLine(card);
+    line->setObjectName(name);
+    card->addWidget(line);
+    return line;
+}
+
 std::pair<QLineEdit*, BusyButton*> addCodeLine(Card* card, const QString& caption, const QString& fieldName,
                                                const QString& buttonName)
 {
@@ -136,6 +145,12 @@ std::pair<QLineEdit*, BusyButton*> addCodeLine(Card* card, const QString& captio
     row->addWidget(button, 0, Qt::AlignBottom);
     card->addWidget(line);
     return {field, button};
+}
+
+QString openKakaoLogin(const QString& key, const QString& opened, const QString& byHand)
+{
+    const QString address = KakaoDirectService::buildAuthUrl(key);
+    return KakaoDirectService::openBrowser(address) ? opened : byHand + address;
 }
 
 } // namespace MessengerParts

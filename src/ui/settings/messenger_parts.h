@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class StateLine;
 class Switch;
 
 // One part of the messenger settings: cards under their section titles, spaced as the cards of the scrolling
@@ -44,7 +45,12 @@ BusyButton* busyButton(const QString& text, const QString& kind, const QString& 
 QPushButton* plainButton(const QString& text, const QString& kind, const QString& name, QWidget* parent);
 // A captioned line edit added to card.
 QLineEdit* addField(Card* card, const QString& caption, const QString& name, const QString& hint, bool masked = false);
+// A named state line added to card.
+StateLine* addStateLine(Card* card, const QString& name);
 // The authorisation code field and its "③ 토큰 발급" button on one line, added to card.
 std::pair<QLineEdit*, BusyButton*> addCodeLine(Card* card, const QString& caption, const QString& fieldName,
                                                const QString& buttonName);
+// Opens Kakao's login for the REST API key in the browser and gives the status to show: opened, or byHand followed
+// by the address when no browser took it.
+QString openKakaoLogin(const QString& key, const QString& opened, const QString& byHand);
 } // namespace MessengerParts

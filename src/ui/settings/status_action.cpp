@@ -1,6 +1,7 @@
 #include "ui/settings/status_action.h"
 
 #include "core/errors.h"
+#include "widgets/card.h"
 #include "widgets/settings_parts.h"
 
 #include <QAbstractButton>
@@ -13,8 +14,11 @@ QCoro::Task<QString> toldBy(QCoro::Task<> call, QString success)
 }
 } // namespace
 
-void StatusText::addBox(StatusBox* box)
+void StatusText::addBox(Card* card, const QString& objectName)
 {
+    auto* box = new StatusBox(card);
+    box->setObjectName(objectName);
+    card->addWidget(box);
     m_boxes.append(box);
 }
 
@@ -46,7 +50,7 @@ void StatusAction::setBusy(bool busy)
 
 QCoro::Task<bool> StatusAction::run(StatusText* status, QString progress, QCoro::Task<QString> call, Failure failure)
 {
-    // This object lives in the page, so the page's pointer is kept here, where it outlives both.
+    // The action is a member of its page and goes with it, so the pointer that tells is copied into this frame.
     const QPointer<QWidget> page = m_page;
     setBusy(true);
     status->set(progress);

@@ -9,13 +9,15 @@
 #include <functional>
 
 class BusyButton;
+class Card;
 class QAbstractButton;
 class StatusBox;
 
 // A status text and the boxes that show it, under the buttons whose outcome it tells.
 class StatusText {
 public:
-    void addBox(StatusBox* box);
+    // A new box at the end of card that shows this status.
+    void addBox(Card* card, const QString& objectName);
     const QString& text() const { return m_text; }
     void set(const QString& text);
 

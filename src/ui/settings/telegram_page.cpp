@@ -15,7 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 using namespace MessengerParts;
 
 namespace {
-// The status of the chat look-up; foundId, which lives in the awaiting action, gets the chat it found.
+// The status of the chat look-up; foundId, a variable of the awaiting action, gets the chat it found.
 QCoro::Task<QString> lookUpChat(QString token, QString* foundId)
 {
     const TelegramService::ChatLookup lookup = co_await TelegramService::findChat(token);
@@ -24,7 +24,10 @@ QCoro::Task<QString> lookUpChat(QString token, QString* foundId)
     case Outcome::Refused:
         co_return u"❌ 오류: "_s + lookup.description;
     case Outcome::NoUpdates:
-        co_return u"⚠️ 업데이트가 없습니다.\n\n① Telegram에서 생성한 봇(@봇이름)을 검색\n② 봇과의 채팅창에서 "
+        co_return u"⚠️ 업데이트가 없습니다.\n\n① Telegram에서 생성한 봇(@봇이름)을 "
+                  u"검색\n② "
+                  u"봇과의 "
+                  u"채팅창에서 "
                   u"/start "
                   u"전송\n③ 이 버튼을 다시 클릭"_s;
     case Outcome::NoChat:
@@ -88,15 +91,10 @@ TelegramPage::TelegramPage(QWidget* parent) : MessengerPage(parent)
     connect(testButton, &QPushButton::clicked, this, [this] { testTelegram(); });
     testCard->addWidget(buttonRow({testButton}, testCard));
     m_action.addSpinner(testButton);
-    auto* statusBox = new StatusBox(testCard);
-    statusBox->setObjectName(u"telegramStatusBox"_s);
-    testCard->addWidget(statusBox);
-    m_status.addBox(statusBox);
+    m_status.addBox(testCard, u"telegramStatusBox"_s);
 
     Card* stateCard = addSection(u"봇 수신 상태"_s);
-    m_state = new StateLine(stateCard);
-    m_state->setObjectName(u"telegramStateLine"_s);
-    stateCard->addWidget(m_state);
+    m_state = addStateLine(stateCard, u"telegramStateLine"_s);
     stateCard->addWidget(note(u"앱이 실행 중이면 텔레그램 메시지를 자동으로 수신합니다.\n\"견적서 작성\", \"거래명세표 "
                               u"등록\" 등 자연어로 입력하면\nAI가 분석해 앱에 자동 등록합니다."_s,
                               stateCard));

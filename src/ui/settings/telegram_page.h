@@ -4,9 +4,7 @@
 #include "ui/settings/messenger_parts.h"
 #include "ui/settings/status_action.h"
 
-class BusyButton;
 class QLineEdit;
-class QPushButton;
 class StateLine;
 class Switch;
 
@@ -17,7 +15,9 @@ class TelegramPage : public MessengerPage {
 public:
     explicit TelegramPage(QWidget* parent = nullptr);
 
+    // Fills the fields from the stored record; the screen has every page drawn after loading.
     void load(const MessengerSettings& stored);
+    // Puts what the fields hold into the record to store.
     void writeInto(MessengerSettings& settings) const;
     // Draws the bot's receiving state again.
     void refresh();
