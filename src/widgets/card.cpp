@@ -174,15 +174,20 @@ CardColumn::CardColumn(const QString& objectName, QWidget* parent) : QScrollArea
     m_column->setSpacing(16);
 }
 
-Card* CardColumn::addSection(const QString& title)
+Card* addSectionCard(QVBoxLayout* column, QWidget* parent, const QString& title)
 {
-    auto* card = new Card(m_content);
+    auto* card = new Card(parent);
     card->contentLayout()->setSpacing(12);
     auto* heading = new QLabel(title, card);
     heading->setProperty("role", u"sectionTitle"_s);
     card->addWidget(heading);
-    m_column->addWidget(card);
+    column->addWidget(card);
     return card;
+}
+
+Card* CardColumn::addSection(const QString& title)
+{
+    return addSectionCard(m_column, m_content, title);
 }
 
 void CardColumn::addWidget(QWidget* widget)

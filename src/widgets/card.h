@@ -28,6 +28,9 @@ private:
     QVBoxLayout* m_layout;
 };
 
+// A card under its bold section title, added at the end of column inside parent.
+Card* addSectionCard(QVBoxLayout* column, QWidget* parent, const QString& title);
+
 // The body of a settings screen: a scrolling column of cards, each under its bold section title.
 class CardColumn : public QScrollArea {
     Q_OBJECT

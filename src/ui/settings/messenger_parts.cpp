@@ -25,13 +25,7 @@ MessengerPage::MessengerPage(QWidget* parent) : QWidget(parent)
 
 Card* MessengerPage::addSection(const QString& title)
 {
-    auto* card = new Card(this);
-    card->contentLayout()->setSpacing(12);
-    auto* heading = new QLabel(title, card);
-    heading->setProperty("role", u"sectionTitle"_s);
-    card->addWidget(heading);
-    m_column->addWidget(card);
-    return card;
+    return addSectionCard(m_column, this, title);
 }
 
 void MessengerPage::addWidget(QWidget* widget)

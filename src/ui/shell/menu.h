@@ -25,6 +25,9 @@ struct MenuEntry {
     QString documentType = {}; // the documents an entry of ScreenRenewal::ByDocuments lists
 };
 
+// The sidebar's entries went by this name before the menu became one registry.
+using NavItem = MenuEntry;
+
 namespace Menu {
 constexpr int groupCount = 5;
 // Every entry, group by group, each group's in sidebar order. The assistant's entries of a group come first.
