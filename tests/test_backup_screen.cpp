@@ -138,9 +138,9 @@ private slots:
         QSignalSpy loaded(screen, &BackupScreen::loaded);
         showInWindow(window, screen, {1024 - 200, 600});
         QTRY_COMPARE(loaded.count(), 1);
-        const QAbstractItemModel* model = screen->model();
-        QCOMPARE(model->rowCount(), 1);
-        QCOMPARE(cellText(model, 0, 0), u"백업이 없습니다."_s);
+        const auto* model = screen->model();
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(shownPlaceholder(model), u"백업이 없습니다."_s);
 
         addInvoice({.supply = 1000});
         wait(BackupService::createBackup());

@@ -325,7 +325,7 @@ private slots:
         for (const ReadCell& heading : book.rows.first())
             QVERIFY(heading.bold && !heading.number);
 
-        const int records = model->isPlaceholderShown() ? 0 : model->rowCount();
+        const int records = model->rowCount();
         QCOMPARE(book.rows.size() - 1, records);
         for (int row = 0; row < records; ++row) {
             const QList<ReadCell>& cells = book.rows.at(row + 1);

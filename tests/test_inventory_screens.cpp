@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(
             screen->model()->headerData(MovementTableModel::Counterparty, Qt::Horizontal, Qt::DisplayRole).toString(),
             texts[3]);
-        QCOMPARE(cellText(screen->model(), 0, 0), inbound ? u"입고 내역이 없습니다."_s : u"출고 내역이 없습니다."_s);
+        QCOMPARE(shownPlaceholder(screen->model()), inbound ? u"입고 내역이 없습니다."_s : u"출고 내역이 없습니다."_s);
 
         MovementDialog* dialog = screen->startRecording();
         QVERIFY(dialog);
@@ -204,7 +204,7 @@ private slots:
         typeInto(edit(dialog, u"counterpartyLineEdit"_s), u"  한빛상사  "_s);
         press(dialog, u"confirmButton"_s);
         QTRY_COMPARE(snackbarText(screen), notice);
-        QCOMPARE(screen->model()->recordCount(), 1);
+        QCOMPARE(screen->model()->rowCount(), 1);
         const StockMovement stored = *screen->model()->movementAt(0);
         QVERIFY(stored.number.startsWith(numberPrefix + todayCompact()));
         QCOMPARE(stored.counterparty, u"한빛상사"_s);
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(confirm->findChild<QLabel*>(u"confirmTextLabel"_s)->text(), stored.number + deleteQuestion);
         press(confirm, u"deleteButton"_s);
         QTRY_COMPARE(loaded->count(), loadsBefore + 1);
-        QCOMPARE(screen->model()->recordCount(), 0);
+        QCOMPARE(screen->model()->rowCount(), 0);
         QCOMPARE(countRows(inbound ? u"inventory_inbound"_s : u"inventory_outbound"_s), 0);
     }
 
@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(screen->filter()->from(), monthStart(QDate::currentDate()));
         QCOMPARE(screen->filter()->to(), today());
         // Both bounds included, the day before the month left out.
-        QCOMPARE(screen->model()->recordCount(), 3);
+        QCOMPARE(screen->model()->rowCount(), 3);
 
         QComboBox* combo = screen->warehouseFilter();
         QCOMPARE(combo->itemText(0), u"전체 창고"_s);
@@ -270,11 +270,11 @@ private slots:
         from->setText(today());
         emit from->datePicked(today());
         QVERIFY(!screen->isLoading());
-        QCOMPARE(screen->model()->recordCount(), 3);
+        QCOMPARE(screen->model()->rowCount(), 3);
 
         QTest::mouseClick(screen->filter()->searchButton(), Qt::LeftButton);
         QTRY_COMPARE(loaded->count(), 2);
-        QCOMPARE(screen->model()->recordCount(), 1);
+        QCOMPARE(screen->model()->rowCount(), 1);
         QCOMPARE(screen->model()->movementAt(0)->quantity, 2);
         QCOMPARE(combo->currentText(), u"B창고"_s);
     }
@@ -316,7 +316,7 @@ private slots:
         auto* screen = openScreenAndWaitForLoad<WarehouseTransferScreen>(host, loaded, screenSize);
         QVERIFY(screen);
         QAbstractItemModelTester tester(screen->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QCOMPARE(cellText(screen->model(), 0, 0), u"이동 내역이 없습니다."_s);
+        QCOMPARE(shownPlaceholder(screen->model()), u"이동 내역이 없습니다."_s);
         TransferDialog* dialog = screen->startRecording();
         QVERIFY(dialog);
         auto* from = dialog->findChild<QComboBox*>(u"fromWarehouseComboBox"_s);
@@ -338,7 +338,7 @@ private slots:
         typeInto(edit(dialog, u"quantityLineEdit"_s), u"15"_s);
         press(dialog, u"confirmButton"_s);
         QTRY_COMPARE(snackbarText(screen), u"이동이 등록되었습니다."_s);
-        QCOMPARE(screen->model()->recordCount(), 1);
+        QCOMPARE(screen->model()->rowCount(), 1);
         QCOMPARE(rowTexts(screen->model(), 0).mid(2, 6),
                  (QStringList{u"A창고"_s, u"→"_s, u"B창고"_s, u"볼펜"_s, u"15 개"_s, u"-"_s}));
         QCOMPARE(colorOf(screen->model(), 0, TransferTableModel::From, Qt::ForegroundRole),
@@ -406,16 +406,16 @@ private slots:
         StockTableModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setRows(rows);
-        QCOMPARE(model.recordCount(), 100'001);
+        QCOMPARE(model.rowCount(), 100'001);
         QCOMPARE(model.lowCount(), 50'000);
         // A stock that does not fit is shown as such and never counts as low.
         QCOMPARE(cellText(&model, 100'000, StockTableModel::Current), u"범위 초과"_s);
         model.setLowOnly(true);
-        QCOMPARE(model.recordCount(), 50'000);
+        QCOMPARE(model.rowCount(), 50'000);
         QCOMPARE(cellText(&model, 1, StockTableModel::ItemName), u"품목1"_s);
         QCOMPARE(cellText(&model, 49'999, StockTableModel::Status), u"미달"_s);
         model.setLowOnly(false);
-        QCOMPARE(model.recordCount(), 100'001);
+        QCOMPARE(model.rowCount(), 100'001);
     }
 
     void stockRow_data()
@@ -454,7 +454,7 @@ private slots:
         auto* screen = openScreenAndWaitForLoad<InventoryStatusScreen>(host, loaded, screenSize);
         QVERIFY(screen);
         const StockTableModel* model = screen->model();
-        QCOMPARE(model->recordCount(), 1);
+        QCOMPARE(model->rowCount(), 1);
         QCOMPARE(cellText(model, 0, StockTableModel::Status), status);
         QCOMPARE(cellText(model, 0, StockTableModel::Current), current);
         QCOMPARE(colorOf(model, 0, StockTableModel::Current, DataTableModel::BadgeRole), Theme::color(badge));
@@ -480,7 +480,7 @@ private slots:
         auto* screen = openScreenAndWaitForLoad<InventoryStatusScreen>(host, loaded, screenSize);
         QVERIFY(screen);
         QAbstractItemModelTester tester(screen->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QCOMPARE(screen->model()->recordCount(), 2);
+        QCOMPARE(screen->model()->rowCount(), 2);
         for (int row = 0; row < 2; ++row) {
             QCOMPARE(rowTexts(screen->model(), row).mid(1, 3), (QStringList{u"-"_s, u"(삭제됨)"_s, u"개"_s}));
             QCOMPARE(cellText(screen->model(), row, StockTableModel::Safety), u"-"_s);
@@ -526,7 +526,7 @@ private slots:
         // The chip filters the loaded rows without a reload.
         screen->lowOnlyChip()->click();
         QVERIFY(!screen->isLoading());
-        QCOMPARE(screen->model()->recordCount(), 2);
+        QCOMPARE(screen->model()->rowCount(), 2);
         QCOMPARE(cards(), (QStringList{u"4건"_s, u"2개"_s, u"2건"_s}));
 
         // A warehouse reloads; "창고수" still counts every active warehouse.
@@ -536,14 +536,14 @@ private slots:
         emit combo->activated(combo->currentIndex());
         QTRY_COMPARE(loaded->count(), 2);
         QCOMPARE(cards(), (QStringList{u"2건"_s, u"2개"_s, u"1건"_s}));
-        QCOMPARE(screen->model()->recordCount(), 1);
+        QCOMPARE(screen->model()->rowCount(), 1);
         QCOMPARE(cellText(screen->model(), 0, StockTableModel::TransferIn), u"+1"_s);
 
         // Rows exist but none is low.
         execSql(u"DELETE FROM inventory_transfer"_s);
         QTest::mouseClick(screen->findChild<QPushButton*>(u"refreshButton"_s), Qt::LeftButton);
         QTRY_COMPARE(loaded->count(), 3);
-        QCOMPARE(screen->model()->recordCount(), 0);
+        QCOMPARE(screen->model()->rowCount(), 0);
         QCOMPARE(screen->emptyText()->text(), u"안전재고 미달 품목이 없습니다."_s);
         QVERIFY(screen->emptyText()->isVisible());
         QCOMPARE(cards(), (QStringList{u"1건"_s, u"2개"_s, u"0건"_s}));

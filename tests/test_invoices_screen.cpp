@@ -78,9 +78,8 @@ private slots:
         QWidget host;
         auto* screen = openScreen(host);
         QTRY_VERIFY(screen->model()->isPlaceholderShown());
-        QCOMPARE(screen->model()->rowCount(), 1);
-        QCOMPARE(cellText(screen->model(), 0, 0), u"조회된 내역이 없습니다."_s);
-        QCOMPARE(cellText(screen->model(), 0, 1), QString());
+        QCOMPARE(screen->model()->rowCount(), 0);
+        QCOMPARE(shownPlaceholder(screen->model()), u"조회된 내역이 없습니다."_s);
         QVERIFY(!screen->findChild<QLabel*>(u"totalsLabel"_s)->isVisible());
     }
 

@@ -93,8 +93,7 @@ private slots:
         QSignalSpy* spy = nullptr;
         auto* screen = openScreen(host, spy);
         QVERIFY(screen);
-        QVERIFY(screen->model()->isPlaceholderShown());
-        QCOMPARE(cellText(screen->model(), 0, Name), u"등록된 거래처가 없습니다."_s);
+        QCOMPARE(shownPlaceholder(screen->model()), u"등록된 거래처가 없습니다."_s);
 
         clickButton(screen, u"createPartnerButton"_s);
         auto* dialog = waitForChild<PartnerFormDialog>(screen);
@@ -257,8 +256,8 @@ private slots:
         clickButton(confirm, u"deleteButton"_s);
         QTRY_COMPARE(spy->count(), 2);
         QVERIFY(storedPartners().isEmpty());
-        QVERIFY(screen->model()->isPlaceholderShown());
-        QCOMPARE(rowTexts(screen->model(), 0, Actions), QStringList({u"등록된 거래처가 없습니다."_s, {}, {}, {}, {}}));
+        QCOMPARE(screen->model()->rowCount(), 0);
+        QCOMPARE(shownPlaceholder(screen->model()), u"등록된 거래처가 없습니다."_s);
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -238,12 +239,13 @@ private slots:
         InvoiceTableModel* model = screen->model();
         QCOMPARE(shownHeadings(screen->table()), headings);
         QVERIFY(model->isPlaceholderShown());
-        QCOMPARE(model->rowCount(), 1);
-        QCOMPARE(cellText(model, 0, 0), u"조회된 내역이 없습니다."_s);
-        for (int c = 1; c < model->columnCount(); ++c)
-            QCOMPARE(cellText(model, 0, c), QString());
-        // The one line spans the whole row, whichever columns are shown.
-        QCOMPARE(screen->table()->columnSpan(0, 0), int(M::ColumnCount));
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(shownPlaceholder(model), u"조회된 내역이 없습니다."_s);
+        // The one line is painted whole in the first row's place, whichever columns are shown.
+        const QRect painted = paintedArea(screen->table());
+        QCOMPARE_LT(painted.bottom(), screen->table()->verticalHeader()->defaultSectionSize());
+        QCOMPARE_GE(painted.width(),
+                    QFontMetrics(screen->table()->font()).horizontalAdvance(u"조회된 내역이 없습니다."_s) - 3);
         QVERIFY(!screen->cardRow()->isVisible());
     }
 

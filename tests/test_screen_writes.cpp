@@ -67,10 +67,13 @@ QWidget* openScreen(QWidget& host, Entry entry)
         break;
     }
     showInWindow(host, screen, {1280, 760});
-    // Each of these lists says when it is empty, so a row (record or placeholder) means its first read answered;
+    // Each of these lists says when it is empty, so a row or the empty-list text means its first read answered;
     // the tests compare the list before and after a write.
     auto* table = screen->findChild<DataTable*>();
-    if (!table || !QTest::qWaitFor([table] { return table->model()->rowCount() > 0; }))
+    const auto answered = [table] {
+        return table->model()->rowCount() > 0 || table->tableModel()->isPlaceholderShown();
+    };
+    if (!table || !QTest::qWaitFor(answered))
         qWarning("the screen's list did not answer its first read");
     return screen;
 }

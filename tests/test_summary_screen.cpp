@@ -282,9 +282,8 @@ private slots:
         auto* screen = openScreen(host, spy);
         QVERIFY(screen);
         DataTable* table = screen->table();
-        QVERIFY(screen->model()->isPlaceholderShown());
-        QCOMPARE(table->model()->rowCount(), 1);
-        QCOMPARE(rowTexts(table->model(), 0), QStringList({u"조회된 내역이 없습니다."_s, {}, {}, {}, {}, {}}));
+        QCOMPARE(table->model()->rowCount(), 0);
+        QCOMPARE(shownPlaceholder(screen->model()), u"조회된 내역이 없습니다."_s);
         QVERIFY(!screen->findChild<SummaryCardRow*>()->isVisible());
         QVERIFY(screen->findChild<SummaryCardRow*>()->cards().isEmpty());
     }

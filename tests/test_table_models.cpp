@@ -76,7 +76,7 @@ private slots:
         InvoiceTableModel model{InvoiceTableModel::List::Issue};
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setInvoices({});
-        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.rowCount(), 0);
         QVERIFY(model.isPlaceholderShown());
         QVERIFY(!model.invoiceAt(0));
 
@@ -108,9 +108,7 @@ private slots:
         }
 
         model.setInvoices({});
-        QVERIFY(model.isPlaceholderShown());
-        QCOMPARE(cellText(&model, 0, 0), u"조회된 내역이 없습니다."_s);
-        QCOMPARE(at(model, 0, 0, Qt::ForegroundRole).value<QColor>(), QColor(0x6C757D));
+        QCOMPARE(shownPlaceholder(&model), u"조회된 내역이 없습니다."_s);
     }
 
     void partnerRows()
@@ -118,7 +116,7 @@ private slots:
         PartnerTableModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setPartners({});
-        QCOMPARE(cellText(&model, 0, PartnerTableModel::Name), u"등록된 거래처가 없습니다."_s);
+        QCOMPARE(shownPlaceholder(&model), u"등록된 거래처가 없습니다."_s);
         Partner full;
         full.id = 3;
         full.name = u"나중상사"_s;
@@ -147,7 +145,8 @@ private slots:
         SummaryTableModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setRows({});
-        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(shownPlaceholder(&model), u"조회된 내역이 없습니다."_s);
         SummaryRow a;
         a.name = u"가나상사"_s;
         a.cnt = 2;
@@ -175,7 +174,7 @@ private slots:
         QCOMPARE(rowTexts(&model, 2).at(SummaryTableModel::Tax), u"300"_s);
         model.setRows({});
         QVERIFY(model.isPlaceholderShown());
-        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.rowCount(), 0);
     }
 };
 

@@ -1,6 +1,7 @@
 // The shared UI kit driven like a user: clicks and keys through QTest, widgets found by object name.
 #include "core/matching.h"
 #include "core/utils.h"
+#include "support/test_support.h"
 #include "widgets/card.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/data_table.h"
@@ -29,6 +30,7 @@
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
+using TestSupport::paintedArea;
 
 namespace {
 struct Item {
@@ -101,7 +103,7 @@ public:
         m_rows = std::move(rows);
         endResetModel();
     }
-    int recordCount() const override { return int(m_rows.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
 
 protected:
@@ -145,6 +147,20 @@ private:
     QList<Row> m_rows;
 };
 
+// The darkest colour in the image: nearest to the pen's own, where a text's strokes cover most of a pixel.
+QColor darkestPixel(const QImage& image)
+{
+    QColor darkest(Qt::white);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.lightness() < darkest.lightness())
+                darkest = c;
+        }
+    }
+    return darkest;
+}
+
 QList<RowsModel::Row> threeRows()
 {
     const CellAction open{RowsModel::Open, u"열기"_s, {}};
@@ -164,7 +180,7 @@ public:
         bool ownFont = false;
     };
     explicit TextCellsModel(QList<Cell> cells) : m_cells(std::move(cells)) {}
-    int recordCount() const override { return int(m_cells.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_cells.size()); }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
 
 protected:
@@ -294,7 +310,7 @@ private slots:
     void dataTableWidensForRowsScrolledIntoView();
     void dataTableMeasuresTextAsTheStyleLaysItOut_data();
     void dataTableMeasuresTextAsTheStyleLaysItOut();
-    void placeholderSpansTheRow();
+    void placeholderPaintedInTheFirstRowsPlace();
     void dataTableWidensAColumnWhenItsHeadingGrows();
     void themeBadges_data();
     void themeBadges();
@@ -347,7 +363,7 @@ void TestWidgets::dataTableModelAnnouncesEveryChange()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy placeholderChanged(&model, &DataTableModel::placeholderChanged);
     QCOMPARE(model.rowCount(), 0);
 
     // Until rows are first given (a read still running), the list does not claim to be empty.
@@ -355,23 +371,22 @@ void TestWidgets::dataTableModelAnnouncesEveryChange()
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(!model.isPlaceholderShown());
     model.setPlaceholder(QString());
-    QCOMPARE(inserted.count(), 0);
-    QCOMPARE(removed.count(), 0);
     model.setRows({});
     QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!model.isPlaceholderShown());
 
     model.setPlaceholder(u"조회된 내역이 없습니다."_s);
-    QCOMPARE(inserted.count(), 1);
-    QCOMPARE(model.rowCount(), 1);
     QVERIFY(model.isPlaceholderShown());
-    QCOMPARE(model.index(0, RowsModel::Name).data().toString(), u"조회된 내역이 없습니다."_s);
-    QCOMPARE(model.index(0, RowsModel::Amount).data().toString(), QString());
-    QVERIFY(!model.index(0, RowsModel::Actions).data(DataTableModel::ActionsRole).isValid());
-    QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsSelectable));
+    QCOMPARE(model.placeholder(), u"조회된 내역이 없습니다."_s);
+    // The text is no row: nothing to select or act on.
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!model.index(0, RowsModel::Name).isValid());
 
     model.setPlaceholder(u"없음"_s);
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(model.index(0, 0).data().toString(), u"없음"_s);
+    QCOMPARE(placeholderChanged.count(), 4);
+    QCOMPARE(model.placeholder(), u"없음"_s);
+    model.setPlaceholder(u"없음"_s);
+    QCOMPARE(placeholderChanged.count(), 4);
 
     model.setRows(threeRows());
     QCOMPARE(model.rowCount(), 3);
@@ -387,16 +402,17 @@ void TestWidgets::dataTableModelAnnouncesEveryChange()
     QVERIFY(!model.data(model.index(3, 0), Qt::DisplayRole).isValid());
     QVERIFY(!model.headerData(RowsModel::ColumnCount, Qt::Horizontal, Qt::DisplayRole).isValid());
 
-    // With rows, the placeholder text changes no row.
+    // The text changes no row, with rows or without.
     model.setPlaceholder(QString());
-    QCOMPARE(removed.count(), 0);
     model.setRows({});
     QCOMPARE(model.rowCount(), 0);
     model.setPlaceholder(u"다시"_s);
-    QCOMPARE(inserted.count(), 2);
+    QVERIFY(model.isPlaceholderShown());
     model.setPlaceholder(QString());
-    QCOMPARE(removed.count(), 1);
+    QVERIFY(!model.isPlaceholderShown());
     QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(removed.count(), 0);
 }
 
 void TestWidgets::dataTableActionClick_data()
@@ -612,22 +628,49 @@ void TestWidgets::dataTableWidensAColumnWhenItsHeadingGrows()
     QCOMPARE(table.columnWidth(0), table.horizontalHeader()->sectionSizeHint(0));
 }
 
-void TestWidgets::placeholderSpansTheRow()
+void TestWidgets::placeholderPaintedInTheFirstRowsPlace()
 {
     RowsModel model;
     DataTable table;
     table.setModel(&model);
-    model.setPlaceholder(u"조회된 내역이 없습니다."_s);
-    QCOMPARE(model.rowCount(), 0);
-    // The placeholder row arrives with the first rows' reset.
+    // Narrow, so that the first column is far narrower than the text.
+    table.resize(300, 200);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    const QString text = u"조회된 내역이 없습니다."_s;
+    model.setPlaceholder(text);
+    QVERIFY(paintedArea(&table).isEmpty());
+
+    // It arrives with the first rows' reset.
     model.setRows({});
-    QCOMPARE(table.columnSpan(0, 0), int(RowsModel::ColumnCount));
+    const QRect painted = paintedArea(&table);
+    QVERIFY(!painted.isEmpty());
+    // Within the first row, from the cell margin, and whole across the columns after the first.
+    QCOMPARE_GE(painted.top(), 0);
+    QCOMPARE_LT(painted.bottom(), table.verticalHeader()->defaultSectionSize());
+    QVERIFY(painted.left() >= 8 && painted.left() <= 10);
+    QCOMPARE_GT(painted.right(), table.columnWidth(0));
+    QCOMPARE_GE(painted.width(), QFontMetrics(table.font()).horizontalAdvance(text) - 3);
+    // In the grey of secondary texts; the strokes' edges are blended with the background.
+    const QColor ink = darkestPixel(table.viewport()->grab().toImage());
+    const QColor grey = Theme::color(Theme::Role::Secondary);
+    QVERIFY2(qAbs(ink.red() - grey.red()) <= 8 && qAbs(ink.green() - grey.green()) <= 8 &&
+                 qAbs(ink.blue() - grey.blue()) <= 8,
+             qPrintable(ink.name()));
+    QCOMPARE(Theme::color(Theme::Role::Secondary), QColor(0x6C757D));
+    // No row to land on or act on.
+    table.setFocus();
+    QVERIFY(!table.currentIndex().isValid());
+    QVERIFY(table.rowActions(0).isEmpty());
+
     model.setRows(threeRows());
-    QCOMPARE(table.columnSpan(0, 0), 1);
+    QVERIFY(!model.isPlaceholderShown());
     model.setRows({});
-    QCOMPARE(table.columnSpan(0, 0), int(RowsModel::ColumnCount));
+    QCOMPARE(paintedArea(&table), painted);
+    model.setPlaceholder(u"없음"_s);
+    QCOMPARE_LT(paintedArea(&table).width(), painted.width());
     model.setPlaceholder(QString());
-    QCOMPARE(table.columnSpan(0, 0), 1);
+    QVERIFY(paintedArea(&table).isEmpty());
 }
 
 void TestWidgets::themeBadges_data()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/data_table.h"
+#include "widgets/data_table_model.h"
 
 // A typed model over one list of records: the plumbing every list shares (replacing the rows with the proper
 // signals, the record of a row, the counts). The subclass says what each cell shows.
@@ -15,19 +15,19 @@ public:
         endResetModel();
     }
     const QList<Record>& records() const { return m_records; }
-    // The record of a row; nullptr for the placeholder row or a row out of range.
+    // The record of a row; nullptr for a row out of range.
     const Record* recordAt(int row) const
     {
-        if (isPlaceholderShown() || row < 0 || row >= m_records.size())
+        if (row < 0 || row >= m_records.size())
             return nullptr;
         return &m_records.at(row);
     }
 
-    int recordCount() const override { return int(m_records.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_records.size()); }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_columns; }
 
 protected:
-    // Only for 0 <= row < recordCount(), as recordData is called.
+    // Only for 0 <= row < rowCount(), as recordData is called.
     const Record& record(int row) const { return m_records.at(row); }
 
 private:

@@ -201,6 +201,25 @@ QStringList rowTexts(const QAbstractItemModel* model, int row, int columnCount)
     return texts;
 }
 
+QString shownPlaceholder(const DataTableModel* model)
+{
+    return model->isPlaceholderShown() ? model->placeholder() : QString();
+}
+
+QRect paintedArea(DataTable* table)
+{
+    const QImage image = table->viewport()->grab().toImage();
+    const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+    QRect area;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != background)
+                area |= QRect(x, y, 1, 1);
+        }
+    }
+    return area;
+}
+
 QStringList actionsOf(const QAbstractItemModel* model, int row, int column)
 {
     QStringList texts;

@@ -22,6 +22,7 @@
 #include <type_traits>
 
 class DataTable;
+class DataTableModel;
 class QAbstractItemModel;
 class QLineEdit;
 
@@ -126,6 +127,11 @@ void clickButton(QWidget* parent, const QString& objectName);
 QString cellText(const QAbstractItemModel* model, int row, int column);
 // The texts of the first columnCount cells of a row; of every cell when columnCount is negative.
 QStringList rowTexts(const QAbstractItemModel* model, int row, int columnCount = -1);
+// The text an empty list shows in place of its rows; empty while it shows rows or nothing.
+QString shownPlaceholder(const DataTableModel* model);
+// The part of the table's viewport painted over its background: the bounding box of the pixels that differ from
+// the bottom-right corner's; an empty rect when nothing is.
+QRect paintedArea(DataTable* table);
 // The labels of the painted actions of a cell.
 QStringList actionsOf(const QAbstractItemModel* model, int row, int column);
 // The headings of the columns the table shows, in order.

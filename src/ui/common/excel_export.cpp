@@ -142,8 +142,6 @@ XlsxExport::Sheet ExcelExport::snapshot(const DataTable* table, const QString& s
         columns.append(column);
         sheet.headings.append(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
     }
-    if (model->isPlaceholderShown())
-        return sheet;
     const int rows = model->rowCount();
     sheet.rows.reserve(rows);
     for (int row = 0; row < rows; ++row) {

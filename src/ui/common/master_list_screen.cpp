@@ -58,7 +58,7 @@ MasterListScreen::MasterListScreen(const Texts& texts, DataTableModel* model, QW
 
 void MasterListScreen::showBody()
 {
-    m_stack->setCurrentIndex(m_loading ? Loading : m_model->recordCount() == 0 ? Empty : List);
+    m_stack->setCurrentIndex(m_loading ? Loading : m_model->rowCount() == 0 ? Empty : List);
 }
 
 QCoro::Task<> MasterListScreen::load()

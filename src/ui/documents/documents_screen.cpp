@@ -103,7 +103,7 @@ QCoro::Task<> DocumentsScreen::load()
         if (!self)
             co_return;
         m_model->setDocuments(std::move(documents));
-        m_stack->setCurrentIndex(m_model->recordCount() == 0 ? EmptyPage : TablePage);
+        m_stack->setCurrentIndex(m_model->rowCount() == 0 ? EmptyPage : TablePage);
         emit loaded();
     } catch (const AppError&) {
         // The list keeps its previous rows.

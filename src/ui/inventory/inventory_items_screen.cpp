@@ -3,6 +3,7 @@
 #include "db/db_helper.h"
 #include "ui/inventory/inventory_dialogs.h"
 #include "ui/inventory/inventory_item_table_model.h"
+#include "widgets/data_table.h"
 
 #include <QCoroFuture>
 

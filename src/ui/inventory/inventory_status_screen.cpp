@@ -151,5 +151,5 @@ void InventoryStatusScreen::showBody()
     m_lowBadge->setText(u"⚠ "_s + QString::number(m_model->lowCount()) + u"개 품목 안전재고 미달"_s);
     m_lowBadge->setVisible(!m_loading && m_model->lowCount() > 0);
     m_emptyText->setText(loaded == 0 ? u"입출고 내역이 없습니다."_s : u"안전재고 미달 품목이 없습니다."_s);
-    m_stack->setCurrentIndex(m_loading ? Loading : m_model->recordCount() == 0 ? Empty : List);
+    m_stack->setCurrentIndex(m_loading ? Loading : m_model->rowCount() == 0 ? Empty : List);
 }

@@ -204,7 +204,7 @@ void StockMovementScreen::showTotals()
         // A row without a unit price adds nothing.
         amount += m.unitPrice >= 1 ? StockMath::amount(m.quantity, m.unitPrice) : std::optional<qint64>(0);
     }
-    m_cards->card(0)->setValue(QString::number(m_model->recordCount()) + u"건"_s);
+    m_cards->card(0)->setValue(QString::number(m_model->rowCount()) + u"건"_s);
     m_cards->card(1)->setValue(fmtSum(quantity.value()));
     m_cards->card(2)->setValue(amount.value() ? fmtNum(*amount.value()) + u"원"_s : fmtSum(amount.value()));
 }

@@ -60,6 +60,11 @@ const StockRow* StockTableModel::rowAt(int row) const
     return &m_rows.at(m_shown.at(row));
 }
 
+int StockTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_shown.size());
+}
+
 int StockTableModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : ColumnCount;

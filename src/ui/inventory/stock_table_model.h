@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/models.h"
-#include "widgets/data_table.h"
+#include "widgets/data_table_model.h"
 
 // The rows of the stock status: all loaded rows, or only those below safety stock. The filter is applied here
 // over the loaded rows, so switching it never reloads.
@@ -34,7 +34,7 @@ public:
     // The loaded row shown in a table row.
     const StockRow* rowAt(int row) const;
 
-    int recordCount() const override { return int(m_shown.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
 
 protected:

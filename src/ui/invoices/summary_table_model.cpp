@@ -32,6 +32,13 @@ void SummaryTableModel::setRows(QList<SummaryRow> rows)
     endResetModel();
 }
 
+int SummaryTableModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || m_rows.isEmpty())
+        return 0;
+    return int(m_rows.size()) + 1;
+}
+
 int SummaryTableModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : ColumnCount;

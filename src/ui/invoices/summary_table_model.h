@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/models.h"
-#include "widgets/data_table.h"
+#include "widgets/data_table_model.h"
 
 // The rows of the summary table: one line per partner and, when there are any, a last line of totals.
 class SummaryTableModel : public DataTableModel {
@@ -24,7 +24,7 @@ public:
     const QList<SummaryRow>& rows() const { return m_rows; }
     bool isTotalsRow(int row) const { return !m_rows.isEmpty() && row == m_rows.size(); }
 
-    int recordCount() const override { return m_rows.isEmpty() ? 0 : int(m_rows.size()) + 1; }
+    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
 
 protected:
