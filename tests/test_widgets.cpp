@@ -1,4 +1,5 @@
 // The shared UI kit driven like a user: clicks and keys through QTest, widgets found by object name.
+#include "core/errors.h"
 #include "core/matching.h"
 #include "core/utils.h"
 #include "support/test_support.h"
@@ -6,6 +7,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/data_table.h"
 #include "widgets/date_box.h"
+#include "widgets/dialog_write.h"
 #include "widgets/flow_layout.h"
 #include "widgets/screen_header.h"
 #include "widgets/snackbar.h"
@@ -20,6 +22,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPromise>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -31,6 +34,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using TestSupport::paintedArea;
+using TestSupport::waitForChild;
 
 namespace {
 struct Item {
@@ -336,6 +340,8 @@ private slots:
     void confirmDeleteAnswers_data();
     void confirmDeleteAnswers();
     void confirmDeleteParentDestroyed();
+    void confirmedDeleteOutcomes_data();
+    void confirmedDeleteOutcomes();
     void formDialogClosesOnlyByButtons();
 
     void summaryCardRow();
@@ -1028,6 +1034,60 @@ void TestWidgets::confirmDeleteParentDestroyed()
     delete screen;
     QTRY_VERIFY(answer.has_value());
     QCOMPARE(*answer, false);
+}
+
+void TestWidgets::confirmedDeleteOutcomes_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("refusal"); // what the deletion fails with; empty when it succeeds
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<QString>("notice"); // the red notice; empty for none
+    QTest::newRow("confirmed and deleted") << u"deleteButton"_s << QString() << true << 1 << QString();
+    QTest::newRow("cancelled") << u"cancelButton"_s << QString() << false << 0 << QString();
+    QTest::newRow("failed") << u"deleteButton"_s << u"거래처가 사용 중입니다"_s << false << 1
+                            << u"삭제하지 못했습니다. Exception: 거래처가 사용 중입니다"_s;
+}
+
+void TestWidgets::confirmedDeleteOutcomes()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, refusal);
+    QFETCH(bool, deleted);
+    QFETCH(int, runs);
+    QFETCH(QString, notice);
+    QWidget window;
+    window.resize(800, 600);
+    auto* screen = new QWidget(&window);
+    showActive(window);
+    int started = 0;
+    const auto remove = [&started, refusal] {
+        ++started;
+        QPromise<void> promise;
+        promise.start();
+        if (!refusal.isEmpty())
+            promise.setException(AppError(refusal));
+        promise.finish();
+        return promise.future();
+    };
+    std::optional<bool> answer;
+    QCoro::connect(runConfirmedDelete(screen, u"삭제 확인"_s, u"가나상사을(를) 삭제하시겠습니까?"_s, remove), &window,
+                   [&answer](bool done) { answer = done; });
+    auto* dialog = waitForChild<QDialog>(&window, u"confirmDialog"_s);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), u"삭제 확인"_s);
+    QCOMPARE(dialog->findChild<QLabel*>(u"confirmTextLabel"_s)->text(), u"가나상사을(를) 삭제하시겠습니까?"_s);
+    // Nothing is deleted before the answer.
+    QCOMPARE(started, 0);
+
+    QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, deleted);
+    QCOMPARE(started, runs);
+    Snackbar* bar = Snackbar::current(&window);
+    QCOMPARE(bar ? bar->text() : QString(), notice);
+    if (bar)
+        QCOMPARE(bar->kind(), Snackbar::Kind::Failure);
 }
 
 void TestWidgets::formDialogClosesOnlyByButtons()

@@ -1,6 +1,7 @@
 #include "widgets/dialog_write.h"
 
 #include "core/errors.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/dialog_parts.h"
 #include "widgets/snackbar.h"
 
@@ -29,5 +30,22 @@ QCoro::Task<bool> runDialogWrite(QWidget* screen, QDialog* dialog, QFuture<void>
     }
     if (dialogOpen)
         dialogOpen->accept();
+    co_return true;
+}
+
+QCoro::Task<bool> runConfirmedDelete(QWidget* screen, QString title, QString question,
+                                     std::function<QFuture<void>()> remove)
+{
+    QPointer<QWidget> screenAlive(screen);
+    const bool confirmed = co_await confirmDelete(screen, title, question);
+    if (!confirmed || !screenAlive)
+        co_return false;
+    try {
+        co_await remove();
+    } catch (const AppError& e) {
+        if (screenAlive)
+            Snackbar::showFailure(screenAlive, u"삭제하지 못했습니다. "_s + e.displayText());
+        co_return false;
+    }
     co_return true;
 }

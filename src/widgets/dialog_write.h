@@ -4,6 +4,8 @@
 #include <QFuture>
 #include <QString>
 
+#include <functional>
+
 class QDialog;
 class QWidget;
 
@@ -16,3 +18,9 @@ class QWidget;
 // success the dialog is closed if it is still open. On failure it takes input again with what was typed, and the
 // error is shown as a red notice. True when the write succeeded.
 QCoro::Task<bool> runDialogWrite(QWidget* screen, QDialog* dialog, QFuture<void> write, QString failureText);
+
+// A deletion from the list a screen shows: asks with the shared confirmation and calls remove() only on "삭제" while
+// the screen still exists (a future starts its work when made, so the deletion is handed over unstarted). A
+// failure is shown on the screen as a red notice. True when it deleted; the screen then reloads if it still exists.
+QCoro::Task<bool> runConfirmedDelete(QWidget* screen, QString title, QString question,
+                                     std::function<QFuture<void>()> remove);

@@ -4,11 +4,9 @@
 #include "ui/common/excel_export.h"
 #include "ui/common/first_load.h"
 #include "widgets/card.h"
-#include "widgets/confirm_dialog.h"
 #include "widgets/data_table.h"
 #include "widgets/dialog_write.h"
 #include "widgets/screen_header.h"
-#include "widgets/snackbar.h"
 #include "widgets/state_pages.h"
 
 #include <QCoroFuture>
@@ -89,16 +87,7 @@ QCoro::Task<> MasterListScreen::store(QPointer<QDialog> dialog, QFuture<void> wr
 QCoro::Task<> MasterListScreen::confirmAndRemove(QString title, QString question, std::function<QFuture<void>()> remove)
 {
     QPointer<MasterListScreen> self(this);
-    const bool confirmed = co_await confirmDelete(this, title, question);
-    if (!confirmed || !self)
-        co_return;
-    try {
-        co_await remove();
-    } catch (const AppError& e) {
-        if (self)
-            Snackbar::showFailure(this, u"삭제하지 못했습니다. "_s + e.displayText());
-        co_return;
-    }
-    if (self)
+    const bool deleted = co_await runConfirmedDelete(this, std::move(title), std::move(question), std::move(remove));
+    if (deleted && self)
         load();
 }

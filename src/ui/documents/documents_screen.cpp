@@ -9,7 +9,6 @@
 #include "ui/documents/document_form_dialog.h"
 #include "ui/documents/document_table_model.h"
 #include "widgets/card.h"
-#include "widgets/confirm_dialog.h"
 #include "widgets/data_table.h"
 #include "widgets/dialog_write.h"
 #include "widgets/screen_header.h"
@@ -214,17 +213,10 @@ QCoro::Task<> DocumentsScreen::print(Document document)
 QCoro::Task<> DocumentsScreen::confirmAndDelete(Document document)
 {
     QPointer<DocumentsScreen> self(this);
-    const bool confirmed =
-        co_await confirmDelete(this, u"삭제 확인"_s, document.doc_no + u" 을(를) 삭제하시겠습니까?"_s);
-    if (!confirmed || !self)
-        co_return;
-    try {
-        co_await DbHelper::deleteDocument(*document.id);
-    } catch (const AppError& e) {
-        if (self)
-            Snackbar::showFailure(this, u"삭제하지 못했습니다: "_s + e.message());
-        co_return;
-    }
-    if (self)
+    const qint64 id = *document.id;
+    const bool deleted =
+        co_await runConfirmedDelete(this, u"삭제 확인"_s, document.doc_no + u" 을(를) 삭제하시겠습니까?"_s,
+                                    [id] { return DbHelper::deleteDocument(id); });
+    if (deleted && self)
         load();
 }

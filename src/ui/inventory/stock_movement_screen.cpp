@@ -249,16 +249,9 @@ void StockMovementScreen::onAction(int row, int action)
 QCoro::Task<> StockMovementScreen::confirmAndDelete(StockMovement movement)
 {
     QPointer<StockMovementScreen> self(this);
-    const bool confirmed = co_await confirmDelete(this, m_kind.deleteTitle, movement.number + m_kind.deleteQuestion);
-    if (!confirmed || !self)
-        co_return;
-    try {
-        co_await m_kind.remove(*movement.id);
-    } catch (const AppError& e) {
-        if (self)
-            Snackbar::showFailure(this, u"삭제하지 못했습니다. "_s + e.displayText());
-        co_return;
-    }
-    if (self)
+    const bool deleted =
+        co_await runConfirmedDelete(this, m_kind.deleteTitle, movement.number + m_kind.deleteQuestion,
+                                    [remove = m_kind.remove, id = *movement.id] { return remove(id); });
+    if (deleted && self)
         load();
 }

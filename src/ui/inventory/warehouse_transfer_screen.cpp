@@ -127,17 +127,10 @@ void WarehouseTransferScreen::onAction(int row, int action)
 QCoro::Task<> WarehouseTransferScreen::confirmAndDelete(InventoryTransfer transfer)
 {
     QPointer<WarehouseTransferScreen> self(this);
-    const bool confirmed =
-        co_await confirmDelete(this, u"이동 삭제"_s, transfer.transfer_no + u" 이동 내역을 삭제하시겠습니까?"_s);
-    if (!confirmed || !self)
-        co_return;
-    try {
-        co_await DbHelper::deleteTransfer(*transfer.id);
-    } catch (const AppError& e) {
-        if (self)
-            Snackbar::showFailure(this, u"삭제하지 못했습니다. "_s + e.displayText());
-        co_return;
-    }
-    if (self)
+    const qint64 id = *transfer.id;
+    const bool deleted =
+        co_await runConfirmedDelete(this, u"이동 삭제"_s, transfer.transfer_no + u" 이동 내역을 삭제하시겠습니까?"_s,
+                                    [id] { return DbHelper::deleteTransfer(id); });
+    if (deleted && self)
         load();
 }

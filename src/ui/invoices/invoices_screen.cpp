@@ -6,12 +6,10 @@
 #include "ui/common/first_load.h"
 #include "ui/invoices/invoice_entry_dialog.h"
 #include "ui/invoices/issue_dialog.h"
-#include "widgets/confirm_dialog.h"
 #include "widgets/dialog_write.h"
 #include "widgets/period_filter.h"
 #include "widgets/screen_header.h"
 #include "widgets/segmented_buttons.h"
-#include "widgets/snackbar.h"
 
 #include <QCoroFuture>
 #include <QLabel>
@@ -123,17 +121,9 @@ QCoro::Task<> InvoicesScreen::issue(QPointer<IssueDialog> dialog, qint64 id, QSt
 QCoro::Task<> InvoicesScreen::confirmAndDelete(qint64 id)
 {
     QPointer<InvoicesScreen> self(this);
-    const bool confirmed = co_await confirmDelete(this, u"삭제"_s, u"삭제하시겠습니까?"_s);
-    if (!confirmed || !self)
-        co_return;
-    try {
-        co_await DbHelper::deleteInvoice(id);
-    } catch (const AppError& e) {
-        if (self)
-            Snackbar::showFailure(this, u"삭제하지 못했습니다. "_s + e.displayText());
-        co_return;
-    }
-    if (self)
+    const bool deleted = co_await runConfirmedDelete(this, u"삭제"_s, u"삭제하시겠습니까?"_s,
+                                                     [id] { return DbHelper::deleteInvoice(id); });
+    if (deleted && self)
         load();
 }
 

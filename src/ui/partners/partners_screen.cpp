@@ -8,11 +8,9 @@
 #include "ui/partners/partner_form_dialog.h"
 #include "ui/partners/partner_table_model.h"
 #include "widgets/card.h"
-#include "widgets/confirm_dialog.h"
 #include "widgets/data_table.h"
 #include "widgets/dialog_write.h"
 #include "widgets/screen_header.h"
-#include "widgets/snackbar.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -77,7 +75,7 @@ PartnerFormDialog* PartnersScreen::showForm(std::optional<Partner> partner)
     auto* dialog = new PartnerFormDialog(std::move(partner), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &PartnerFormDialog::submitted, this,
-            [this, dialog](const Partner& partner) { savePartner(dialog, partner); });
+            [this, dialog](const Partner& submitted) { savePartner(dialog, submitted); });
     dialog->open();
     return dialog;
 }
@@ -85,17 +83,10 @@ PartnerFormDialog* PartnersScreen::showForm(std::optional<Partner> partner)
 QCoro::Task<> PartnersScreen::confirmAndDelete(Partner partner)
 {
     QPointer<PartnersScreen> self(this);
-    const bool confirmed = co_await confirmDelete(this, u"삭제 확인"_s, partner.name + u"을(를) 삭제하시겠습니까?"_s);
-    if (!confirmed || !self)
-        co_return;
-    try {
-        co_await DbHelper::deletePartner(*partner.id);
-    } catch (const AppError& e) {
-        if (self)
-            Snackbar::showFailure(this, u"삭제하지 못했습니다. "_s + e.displayText());
-        co_return;
-    }
-    if (self)
+    const qint64 id = *partner.id;
+    const bool deleted = co_await runConfirmedDelete(this, u"삭제 확인"_s, partner.name + u"을(를) 삭제하시겠습니까?"_s,
+                                                     [id] { return DbHelper::deletePartner(id); });
+    if (deleted && self)
         load();
 }
 
