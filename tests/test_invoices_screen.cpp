@@ -248,7 +248,7 @@ private slots:
         QVERIFY(screen->model()->isPlaceholderShown());
         QCOMPARE(storedInvoices(u"매출"_s, u"미발행"_s).size(), 0);
 
-        // On the placeholder row the keys do nothing.
+        // With only the empty-list text shown the keys do nothing.
         QTest::keyClick(table, Qt::Key_Delete);
         QTest::keyClick(table, Qt::Key_Return);
         QVERIFY(!QApplication::activeModalWidget());

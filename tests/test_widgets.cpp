@@ -453,10 +453,11 @@ void TestWidgets::dataTableActionClick()
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 2, cell.center().y()));
     QCOMPARE(spy.count(), 1);
 
-    // Nor on the placeholder row.
+    // Nor on the empty list's text, where the row was.
+    model.setPlaceholder(u"조회된 내역이 없습니다."_s);
     model.setRows({});
     QCOMPARE(table.actionCenter(0, RowsModel::Actions, RowsModel::Remove), QPoint(-1, -1));
-    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(model.index(0, 0)).center());
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(cell.center().x(), cell.center().y() - cell.top()));
     QCOMPARE(spy.count(), 1);
 }
 

@@ -14,7 +14,7 @@ public:
 
     void setDocuments(QList<Document> documents) { setRecords(std::move(documents)); }
     const QList<Document>& documents() const { return records(); }
-    // The document of a row; nullptr for the placeholder row or a row out of range.
+    // The document of a row; nullptr for a row out of range.
     const Document* documentAt(int row) const { return recordAt(row); }
 
 protected:

@@ -33,7 +33,7 @@ public:
     List list() const { return m_list; }
     void setInvoices(QList<Invoice> invoices) { setRecords(std::move(invoices)); }
     const QList<Invoice>& invoices() const { return records(); }
-    // The invoice of a row; nullptr for the placeholder row or a row out of range.
+    // The invoice of a row; nullptr for a row out of range.
     const Invoice* invoiceAt(int row) const { return recordAt(row); }
 
 protected:

@@ -14,7 +14,7 @@ public:
 
     void setPartners(QList<Partner> partners) { setRecords(std::move(partners)); }
     const QList<Partner>& partners() const { return records(); }
-    // The partner of a row; nullptr for the placeholder row or a row out of range.
+    // The partner of a row; nullptr for a row out of range.
     const Partner* partnerAt(int row) const { return recordAt(row); }
 
 protected:
