@@ -77,6 +77,12 @@ private slots:
     {
         KakaoChannelService::stop();
         m_relay.closeStreams();
+        // A request sent just before the stop may still be on its way to the fake: it lands here, not in the next
+        // test's count (seen on a loaded machine with the sanitizers).
+        for (qsizetype seen = -1; seen != m_relay.requests.size();) {
+            seen = m_relay.requests.size();
+            QTest::qWait(50);
+        }
     }
 
     void base_data();
