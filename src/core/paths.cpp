@@ -3,6 +3,7 @@
 #include "core/errors.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QStandardPaths>
 
 using namespace Qt::Literals::StringLiterals;
@@ -15,6 +16,11 @@ QString Paths::documentsDir()
     if (documents.isEmpty())
         throw AppError(u"문서 폴더를 찾을 수 없습니다"_s);
     return documents;
+}
+
+QString Paths::dataDir()
+{
+    return QDir(documentsDir()).filePath(u"Quorvan"_s);
 }
 
 QString Paths::applicationDir()

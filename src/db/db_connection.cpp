@@ -189,7 +189,7 @@ void DbWorker::detail::postWithConnection(std::function<void(QSqlDatabase&)> tas
 QString DbHelper::databasePath()
 {
     try {
-        return QDir(Paths::documentsDir()).filePath(u"Quorvan/invoices.db"_s);
+        return QDir(Paths::dataDir()).filePath(u"invoices.db"_s);
     } catch (const AppError& e) {
         // Callers of the data store expect its own error kind.
         throw DbError(e.message());

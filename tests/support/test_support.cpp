@@ -28,6 +28,8 @@ bool FreshDocumentsDir::use()
     if (!m_dir.isValid())
         return false;
     setDocumentsDir(m_dir.path());
+    // The platform's settings store follows XDG_CONFIG_HOME here, so local settings stay inside the test's folder.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(u"config"_s)));
     return true;
 }
 

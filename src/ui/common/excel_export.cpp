@@ -156,8 +156,8 @@ XlsxExport::Sheet ExcelExport::snapshot(const DataTable* table, const QString& s
 
 QString ExcelExport::proposedPath(const QString& screenName, const QDate& day)
 {
-    return QDir(Paths::documentsDir())
-        .filePath(u"Quorvan/exports/"_s + screenName + u"_"_s + day.toString(u"yyyyMMdd"_s) + u".xlsx"_s);
+    return QDir(Paths::dataDir())
+        .filePath(u"exports/"_s + screenName + u"_"_s + day.toString(u"yyyyMMdd"_s) + u".xlsx"_s);
 }
 
 QPushButton* ExcelExport::addButton(ScreenHeader* header, DataTable* table, const QString& screenName)
