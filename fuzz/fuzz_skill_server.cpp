@@ -1,19 +1,30 @@
-// Throws generated requests at the KakaoTalk skill server over real connections: mutated skill requests, broken
-// HTTP, invalid UTF-8, deep nesting, oversize and half-sent bodies. After every batch the server must still answer
-// "/health", and the process must not grow without bound. Usage: quorvan_fuzz_skill [seconds] [seed]
+// Throws hostile traffic at the KakaoTalk skill server over real connections. The server runs in a child process of
+// its own, limited to 1,024 descriptors as a default desktop session is, with the product's limits and waits.
+// 1. Generated requests for the given seconds: mutated skill requests (to the secret path and to others), broken
+//    HTTP, invalid UTF-8, deep nesting, oversize and half-sent bodies; "/health" must answer after every batch.
+// 2. 1,000 connections that each send an unfinished body of about 1 MB.
+// 3. 2,000 idle connections at once.
+// Through each flood "/health" and the chatbot's own request must keep being answered, and the server's resident
+// memory must stay bounded during the flood and fall back once the connections have closed.
+// Usage: quorvan_fuzz_skill [seconds] [seed]
 #include "db/db_helper.h"
 #include "services/messengers/kakao_direct_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -35,9 +46,9 @@ template <typename Condition> bool waitFor(Condition condition, int ms)
     return true;
 }
 
-qint64 residentKb()
+qint64 residentKb(qint64 pid)
 {
-    QFile status(u"/proc/self/status"_s);
+    QFile status(u"/proc/%1/status"_s.arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
@@ -104,13 +115,22 @@ QByteArray body()
     }
 }
 
+// The skill address's path, as the server printed it.
+QByteArray webhookPath;
+
 QByteArray request()
 {
-    static const QList<QByteArray> methods = {"POST", "GET", "PUT", "DELETE", "OPTIONS", "HEAD", "P0ST", ""};
-    static const QList<QByteArray> paths = {"/", "/skill", "/health", "/../../etc", "*", "/%00", ""};
+    static const QList<QByteArray> methods = {"POST", "POST", "GET", "PUT", "DELETE", "OPTIONS", "HEAD", "P0ST", ""};
+    static const QList<QByteArray> paths = {"/", "/skill", "/health", "/../../etc", "*", "/%00", "", "/kakao/"};
+    static const QList<QByteArray> types = {"application/json", "application/json; charset=utf-8", "text/plain",
+                                            "application/x-www-form-urlencoded", ""};
     const QByteArray content = body();
-    QByteArray head = methods.at(generator.bounded(int(methods.size()))) + ' ' +
-                      paths.at(generator.bounded(int(paths.size()))) + " HTTP/1.1\r\nHost: fuzz\r\n";
+    // Half the requests go to the secret path, so the bodies reach the skill request's reader.
+    const QByteArray path = generator.bounded(2) == 0 ? webhookPath : paths.at(generator.bounded(int(paths.size())));
+    QByteArray head = methods.at(generator.bounded(int(methods.size()))) + ' ' + path + " HTTP/1.1\r\nHost: fuzz\r\n";
+    const QByteArray type = types.at(generator.bounded(int(types.size())));
+    if (!type.isEmpty())
+        head += "Content-Type: " + type + "\r\n";
     switch (generator.bounded(6)) {
     case 0:
         head += "Content-Length: " + QByteArray::number(content.size() + generator.bounded(100)) + "\r\n";
@@ -174,17 +194,38 @@ bool healthy(quint16 port)
         3000);
     return answer.startsWith("HTTP/1.1 200") && answer.endsWith("OK");
 }
-} // namespace
 
-int main(int argc, char** argv)
+// The chatbot's own request: answered with the acknowledgement, the flood notwithstanding.
+bool chatbotServed(quint16 port)
 {
-    QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    generator.seed(argc > 2 ? quint32(std::atoll(argv[2])) : 1);
-    QTemporaryDir documents;
-    qputenv("QUORVAN_DOCUMENTS_DIR", documents.path().toUtf8());
-    KakaoDirectService::timing().requestReadTimeout = 500ms;
+    const QByteArray body = R"({"userRequest":{"utterance":"/start"}})";
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(2000))
+        return false;
+    socket.write("POST " + webhookPath + " HTTP/1.1\r\nHost: fuzz\r\nContent-Type: application/json\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray answer;
+    waitFor(
+        [&] {
+            answer += socket.readAll();
+            return answer.contains("\"version\":\"2.0\"") && answer.endsWith("}");
+        },
+        3000);
+    return answer.startsWith("HTTP/1.1 200") && answer.contains("AI가 분석 중입니다");
+}
 
+// --- the server's process ---
+
+int serve(int argc, char** argv)
+{
+    // As many descriptors as a default desktop session gives a program.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(1024, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+
+    QCoreApplication app(argc, argv);
     QTcpServer probe;
     probe.listen(QHostAddress::AnyIPv4, 0);
     const quint16 port = probe.serverPort();
@@ -194,29 +235,234 @@ int main(int argc, char** argv)
     settings.kakao_direct_port = port;
     DbHelper::saveMessengerSettings(settings).waitForFinished();
     KakaoDirectService::start();
-    waitFor([] { return KakaoDirectService::serverPort().has_value(); }, 5000);
-    if (!KakaoDirectService::serverPort()) {
+    if (!waitFor([] { return KakaoDirectService::serverPort().has_value(); }, 5000)) {
         std::fprintf(stderr, "the skill server did not start\n");
         return 2;
     }
+    std::printf("LIMIT %llu\nPATH %s\nPORT %u\n", static_cast<unsigned long long>(limit.rlim_cur),
+                qPrintable(KakaoDirectService::webhookPath()), unsigned(port));
+    std::fflush(stdout);
+    return app.exec();
+}
+
+// --- the floods ---
+
+struct Probes {
+    int health = 0, healthOk = 0, chatbot = 0, chatbotOk = 0;
+    void run(quint16 port)
+    {
+        ++health;
+        healthOk += healthy(port) ? 1 : 0;
+        ++chatbot;
+        chatbotOk += chatbotServed(port) ? 1 : 0;
+    }
+    bool allOk() const { return health == healthOk && chatbot == chatbotOk; }
+    QByteArray text() const
+    {
+        return QByteArray::number(healthOk) + "/" + QByteArray::number(health) + " /health, " +
+               QByteArray::number(chatbotOk) + "/" + QByteArray::number(chatbot) + " chatbot requests answered";
+    }
+};
+
+struct Memory {
+    qint64 beforeKb = 0, peakKb = 0, afterKb = 0;
+    QByteArray text() const
+    {
+        return "resident memory " + QByteArray::number(beforeKb / 1024) + " MB before, " +
+               QByteArray::number(peakKb / 1024) + " MB at the peak, " + QByteArray::number(afterKb / 1024) +
+               " MB after";
+    }
+};
+
+int connectedCount(const QList<QTcpSocket*>& sockets)
+{
+    return int(std::count_if(sockets.cbegin(), sockets.cend(), [](const QTcpSocket* socket) {
+        return socket->state() == QAbstractSocket::ConnectedState;
+    }));
+}
+
+// Closes the flood's sockets and waits for the server to let go of them.
+void closeAll(QList<QTcpSocket*>& sockets, qint64 pid, Memory& memory)
+{
+    for (QTcpSocket* socket : sockets)
+        socket->abort();
+    qDeleteAll(sockets);
+    sockets.clear();
+    waitFor([] { return false; }, 2000);
+    memory.afterKb = residentKb(pid);
+}
+
+// Connections that each send the head of a 1 MB body and about 1 MB of it, never the end. Written as the socket
+// drains, so this process does not hold a gigabyte of its own.
+bool bodyFlood(quint16 port, qint64 pid, int connections)
+{
+    constexpr qint64 bodyBytes = 1000 * 1000;
+    const QByteArray head = "POST " + webhookPath +
+                            " HTTP/1.1\r\nHost: fuzz\r\nContent-Type: application/json\r\nContent-Length: 1048576\r\n\r\n";
+    const QByteArray chunk(64 * 1024, ' ');
+    Memory memory;
+    memory.beforeKb = memory.peakKb = residentKb(pid);
+    QList<QTcpSocket*> sockets;
+    int done = 0; // sockets that sent their whole part, or were closed by the server
+    for (int i = 0; i < connections; ++i) {
+        auto* socket = new QTcpSocket;
+        auto sent = std::make_shared<qint64>(0);
+        auto finished = std::make_shared<bool>(false);
+        auto finish = [finished, &done] {
+            if (!*finished) {
+                *finished = true;
+                ++done;
+            }
+        };
+        auto more = [socket, sent, head, chunk, finish] {
+            if (socket->bytesToWrite() > 0)
+                return;
+            if (*sent == 0) {
+                socket->write(head);
+                *sent = 1;
+            }
+            if (*sent >= bodyBytes) {
+                finish();
+                return;
+            }
+            const qint64 part = std::min<qint64>(chunk.size(), bodyBytes - *sent + 1);
+            socket->write(chunk.constData(), part);
+            *sent += part;
+        };
+        QObject::connect(socket, &QTcpSocket::connected, socket, more);
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, finish);
+        QObject::connect(socket, &QTcpSocket::errorOccurred, socket, finish);
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        sockets << socket;
+    }
+    Probes during;
+    QElapsedTimer clock;
+    clock.start();
+    while (done < connections && clock.elapsed() < 120000) {
+        waitFor([] { return false; }, 200);
+        memory.peakKb = std::max(memory.peakKb, residentKb(pid));
+        during.run(port);
+    }
+    memory.peakKb = std::max(memory.peakKb, residentKb(pid));
+    const int open = connectedCount(sockets);
+    during.run(port);
+    closeAll(sockets, pid, memory);
+    Probes after;
+    after.run(port);
+    std::printf("%d unfinished 1 MB bodies (%d connections still open at the end, %lld s): %s; during: %s; "
+                "after: %s\n",
+                connections, open, clock.elapsed() / 1000, memory.text().constData(), during.text().constData(),
+                after.text().constData());
+    // Bounded by the server's cap on held bytes, and given back.
+    const bool bounded = memory.peakKb - memory.beforeKb < 100 * 1024 && memory.afterKb - memory.beforeKb < 30 * 1024;
+    return during.allOk() && after.allOk() && bounded;
+}
+
+// Idle connections, more than the server's descriptors, opened at once and left open.
+bool idleFlood(quint16 port, qint64 pid, int connections)
+{
+    Memory memory;
+    memory.beforeKb = memory.peakKb = residentKb(pid);
+    QList<QTcpSocket*> sockets;
+    for (int i = 0; i < connections; ++i) {
+        auto* socket = new QTcpSocket;
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        sockets << socket;
+    }
+    waitFor(
+        [&] {
+            return std::none_of(sockets.cbegin(), sockets.cend(), [](const QTcpSocket* socket) {
+                return socket->state() == QAbstractSocket::ConnectingState ||
+                       socket->state() == QAbstractSocket::HostLookupState;
+            });
+        },
+        30000);
+    waitFor([] { return false; }, 500);
+    Probes during;
+    for (int i = 0; i < 10; ++i) {
+        during.run(port);
+        memory.peakKb = std::max(memory.peakKb, residentKb(pid));
+    }
+    const int open = connectedCount(sockets);
+    closeAll(sockets, pid, memory);
+    Probes after;
+    after.run(port);
+    std::printf("%d idle connections (%d still open after the server made room): %s; during: %s; after: %s\n",
+                connections, open, memory.text().constData(), during.text().constData(), after.text().constData());
+    return during.allOk() && after.allOk() && memory.peakKb - memory.beforeKb < 50 * 1024;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--serve") == 0)
+        return serve(argc, argv);
+
+    // Room for the floods' own sockets: the server's process has its own, lower limit.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    generator.seed(argc > 2 ? quint32(std::atoll(argv[2])) : 1);
+    // The server's database and its local settings (the token) in a folder of their own.
+    QTemporaryDir documents;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QUORVAN_DOCUMENTS_DIR"_s, documents.path());
+    env.insert(u"XDG_CONFIG_HOME"_s, documents.filePath(u"config"_s));
+    QProcess server;
+    server.setProcessEnvironment(env);
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QCoreApplication::applicationFilePath(), {u"--serve"_s});
+    QByteArray out;
+    quint16 port = 0;
+    while (port == 0 && server.waitForReadyRead(10000)) {
+        out += server.readAllStandardOutput();
+        for (const QByteArray& line : out.split('\n')) {
+            if (line.startsWith("PATH "))
+                webhookPath = line.mid(5).trimmed();
+            if (line.startsWith("PORT ") && out.endsWith('\n'))
+                port = quint16(line.mid(5).trimmed().toUInt());
+        }
+    }
+    if (port == 0 || webhookPath.isEmpty()) {
+        std::fprintf(stderr, "the skill server did not start\n");
+        return 2;
+    }
+    const qint64 pid = server.processId();
+    std::printf("skill server in process %lld, %s\n", pid, out.left(out.indexOf('\n')).constData());
 
     QElapsedTimer clock;
     clock.start();
     qint64 sent = 0;
-    const qint64 startKb = residentKb();
+    const qint64 startKb = residentKb(pid);
     qint64 peakKb = startKb;
-    while (clock.elapsed() < seconds * 1000LL) {
+    bool ok = true;
+    while (ok && clock.elapsed() < seconds * 1000LL) {
         for (int i = 0; i < 50; ++i, ++sent)
             fire(port, request());
-        peakKb = std::max(peakKb, residentKb());
+        peakKb = std::max(peakKb, residentKb(pid));
         if (!healthy(port)) {
             std::fprintf(stderr, "after %lld requests the server no longer answers /health\n", sent);
-            return 1;
+            ok = false;
         }
     }
-    std::printf("%lld generated requests in %d s; /health answered after every 50; resident memory %lld kB at the "
-                "start, %lld kB at the peak\n",
-                sent, seconds, startKb, peakKb);
-    // Bounded: far below what keeping the oversize bodies would take.
-    return peakKb - startKb < 200 * 1024 ? 0 : 1;
+    if (ok) {
+        std::printf("%lld generated requests in %d s; /health answered after every 50; resident memory %lld MB at "
+                    "the start, %lld MB at the peak\n",
+                    sent, seconds, startKb / 1024, peakKb / 1024);
+        // Bounded: far below what keeping the oversize bodies would take.
+        ok = peakKb - startKb < 200 * 1024;
+    }
+    std::fflush(stdout);
+    ok = bodyFlood(port, pid, 1000) && ok;
+    std::fflush(stdout);
+    ok = idleFlood(port, pid, 2000) && ok;
+    std::fflush(stdout);
+    server.kill();
+    server.waitForFinished();
+    return ok ? 0 : 1;
 }
