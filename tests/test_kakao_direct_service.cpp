@@ -543,11 +543,15 @@ void TestKakaoDirectService::idleFloodLeavesRoom()
     QObject clients;
     // More idle sockets than the server keeps open: the longest waiting make room for the newest.
     const QList<QTcpSocket*> idle = openConnections(m_port, 400, {}, &clients);
-    QTRY_VERIFY(std::all_of(idle.cbegin(), idle.cend(), [](const QTcpSocket* socket) {
-        return socket->state() != QAbstractSocket::ConnectingState && socket->state() != QAbstractSocket::HostLookupState;
-    }));
-    QTRY_COMPARE(guard()->connectionCount(), 256);
-    QTRY_COMPARE(connectedCount(idle), 256);
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(idle.cbegin(), idle.cend(),
+                                         [](const QTcpSocket* socket) {
+                                             return socket->state() != QAbstractSocket::ConnectingState &&
+                                                    socket->state() != QAbstractSocket::HostLookupState;
+                                         }),
+                             15000);
+    // A handshake the kernel's queue had no room for is retried by the client after a second or more.
+    QTRY_COMPARE_WITH_TIMEOUT(guard()->connectionCount(), 256, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(connectedCount(idle), 256, 15000);
     // The health check and the chatbot still get in, and are answered.
     const HttpAnswer health = send("GET", u"/health"_s);
     QCOMPARE(health.status, 200);

@@ -370,7 +370,10 @@ void KakaoDirectService::ensureWebhookToken(bool configured)
         currentToken = kept;
         return;
     }
-    currentToken = makeToken();
+    // One already made by this process stays, so a settings store that cannot be written (or was removed
+    // meanwhile) does not change the address at every look.
+    if (!isTokenText(currentToken))
+        currentToken = makeToken();
     settings->setValue(tokenKey, currentToken);
     if (configured)
         settings->setValue(addressChangedKey, true);
