@@ -19,6 +19,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -274,123 +275,145 @@ struct Memory {
     }
 };
 
-int connectedCount(const QList<QTcpSocket*>& sockets)
-{
-    return int(std::count_if(sockets.cbegin(), sockets.cend(), [](const QTcpSocket* socket) {
-        return socket->state() == QAbstractSocket::ConnectedState;
-    }));
-}
+// How long each flood is held open.
+constexpr qint64 floodMs = 10000;
 
-// Closes the flood's sockets and waits for the server to let go of them.
-void closeAll(QList<QTcpSocket*>& sockets, qint64 pid, Memory& memory)
-{
-    for (QTcpSocket* socket : sockets)
-        socket->abort();
-    qDeleteAll(sockets);
-    sockets.clear();
-    waitFor([] { return false; }, 2000);
-    memory.afterKb = residentKb(pid);
-}
-
-// Connections that each send the head of a 1 MB body and about 1 MB of it, never the end. Written as the socket
-// drains, so this process does not hold a gigabyte of its own.
-bool bodyFlood(quint16 port, qint64 pid, int connections)
-{
-    constexpr qint64 bodyBytes = 1000 * 1000;
-    const QByteArray head = "POST " + webhookPath +
-                            " HTTP/1.1\r\nHost: fuzz\r\nContent-Type: application/json\r\nContent-Length: 1048576\r\n\r\n";
-    const QByteArray chunk(64 * 1024, ' ');
+// sockets connections to the port, each sending the head and part of a body (as fast as the socket drains, so
+// this process never holds much), held open for the flood's time; with reconnect, each connection the server
+// closes is opened again at once. Meanwhile the probes run and the server's memory is sampled; then every socket
+// is closed and the server given a moment.
+struct Flood {
+    quint16 port = 0;
+    qint64 pid = 0;
+    int sockets = 0;
+    QByteArray head;        // sent first on every connection; empty for idle ones
+    qint64 bodyBytes = 0;   // then this many bytes of body, never all of it
+    bool reconnect = false;
     Memory memory;
-    memory.beforeKb = memory.peakKb = residentKb(pid);
-    QList<QTcpSocket*> sockets;
-    int done = 0; // sockets that sent their whole part, or were closed by the server
-    for (int i = 0; i < connections; ++i) {
-        auto* socket = new QTcpSocket;
-        auto sent = std::make_shared<qint64>(0);
-        auto finished = std::make_shared<bool>(false);
-        auto finish = [finished, &done] {
-            if (!*finished) {
-                *finished = true;
-                ++done;
-            }
-        };
-        auto more = [socket, sent, head, chunk, finish] {
-            if (socket->bytesToWrite() > 0)
-                return;
-            if (*sent == 0) {
-                socket->write(head);
-                *sent = 1;
-            }
-            if (*sent >= bodyBytes) {
-                finish();
-                return;
-            }
-            const qint64 part = std::min<qint64>(chunk.size(), bodyBytes - *sent + 1);
-            socket->write(chunk.constData(), part);
-            *sent += part;
-        };
-        QObject::connect(socket, &QTcpSocket::connected, socket, more);
-        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, finish);
-        QObject::connect(socket, &QTcpSocket::errorOccurred, socket, finish);
-        socket->connectToHost(QHostAddress::LocalHost, port);
-        sockets << socket;
-    }
-    Probes during;
-    QElapsedTimer clock;
-    clock.start();
-    while (done < connections && clock.elapsed() < 120000) {
-        waitFor([] { return false; }, 200);
+    Probes during, after;
+    qint64 connections = 0; // made in all
+    int openAtEnd = 0;
+
+    void run()
+    {
+        const QByteArray chunk(64 * 1024, ' ');
+        memory.beforeKb = memory.peakKb = residentKb(pid);
+        QElapsedTimer clock;
+        clock.start();
+        QList<QTcpSocket*> all;
+        for (int i = 0; i < sockets; ++i) {
+            auto* socket = new QTcpSocket;
+            auto sent = std::make_shared<qint64>(-1); // -1: the head is still to go
+            auto more = [this, socket, sent, chunk] {
+                if (socket->bytesToWrite() > 0 || head.isEmpty())
+                    return;
+                if (*sent < 0) {
+                    socket->write(head);
+                    *sent = 0;
+                }
+                if (*sent >= bodyBytes)
+                    return;
+                const qint64 part = std::min<qint64>(chunk.size(), bodyBytes - *sent);
+                socket->write(chunk.constData(), part);
+                *sent += part;
+            };
+            auto again = [this, socket, sent, &clock] {
+                if (!reconnect || clock.elapsed() >= floodMs)
+                    return;
+                QTimer::singleShot(0, socket, [this, socket, sent] {
+                    if (socket->state() != QAbstractSocket::UnconnectedState)
+                        return;
+                    *sent = -1;
+                    ++connections;
+                    socket->connectToHost(QHostAddress::LocalHost, port);
+                });
+            };
+            QObject::connect(socket, &QTcpSocket::connected, socket, more);
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, again);
+            QObject::connect(socket, &QTcpSocket::errorOccurred, socket, again);
+            ++connections;
+            socket->connectToHost(QHostAddress::LocalHost, port);
+            all << socket;
+        }
+        while (clock.elapsed() < floodMs) {
+            waitFor([] { return false; }, 200);
+            memory.peakKb = std::max(memory.peakKb, residentKb(pid));
+            during.run(port);
+        }
         memory.peakKb = std::max(memory.peakKb, residentKb(pid));
-        during.run(port);
+        openAtEnd = int(std::count_if(all.cbegin(), all.cend(), [](const QTcpSocket* socket) {
+            return socket->state() == QAbstractSocket::ConnectedState;
+        }));
+        for (QTcpSocket* socket : all) {
+            QObject::disconnect(socket, nullptr, nullptr, nullptr);
+            socket->abort();
+        }
+        qDeleteAll(all);
+        waitFor([] { return false; }, 2000);
+        memory.afterKb = residentKb(pid);
+        after.run(port);
     }
-    memory.peakKb = std::max(memory.peakKb, residentKb(pid));
-    const int open = connectedCount(sockets);
-    during.run(port);
-    closeAll(sockets, pid, memory);
-    Probes after;
-    after.run(port);
-    std::printf("%d unfinished 1 MB bodies (%d connections still open at the end, %lld s): %s; during: %s; "
-                "after: %s\n",
-                connections, open, clock.elapsed() / 1000, memory.text().constData(), during.text().constData(),
-                after.text().constData());
+    QByteArray text() const
+    {
+        return QByteArray::number(connections) + " connections made, " + QByteArray::number(openAtEnd) +
+               " open at the end; " + memory.text() + "; during: " + during.text() + "; after: " + after.text();
+    }
+};
+
+// Connections that each send the head of a 1 MB body and about 1 MB of it, never the end.
+QByteArray unfinishedHead()
+{
+    return "POST " + webhookPath +
+           " HTTP/1.1\r\nHost: fuzz\r\nContent-Type: application/json\r\nContent-Length: 1048576\r\n\r\n";
+}
+
+bool bodyFlood(quint16 port, qint64 pid, int sockets)
+{
+    Flood flood;
+    flood.port = port;
+    flood.pid = pid;
+    flood.sockets = sockets;
+    flood.head = unfinishedHead();
+    flood.bodyBytes = 1000 * 1000;
+    flood.run();
+    std::printf("%d unfinished 1 MB bodies for %lld s: %s\n", sockets, floodMs / 1000, flood.text().constData());
     // Bounded by the server's cap on held bytes, and given back.
+    const Memory& memory = flood.memory;
     const bool bounded = memory.peakKb - memory.beforeKb < 100 * 1024 && memory.afterKb - memory.beforeKb < 30 * 1024;
-    return during.allOk() && after.allOk() && bounded;
+    return flood.during.allOk() && flood.after.allOk() && bounded;
 }
 
-// Idle connections, more than the server's descriptors, opened at once and left open.
-bool idleFlood(quint16 port, qint64 pid, int connections)
+// Idle connections, more than the server has descriptors for.
+bool idleFlood(quint16 port, qint64 pid, int sockets)
 {
-    Memory memory;
-    memory.beforeKb = memory.peakKb = residentKb(pid);
-    QList<QTcpSocket*> sockets;
-    for (int i = 0; i < connections; ++i) {
-        auto* socket = new QTcpSocket;
-        socket->connectToHost(QHostAddress::LocalHost, port);
-        sockets << socket;
-    }
-    waitFor(
-        [&] {
-            return std::none_of(sockets.cbegin(), sockets.cend(), [](const QTcpSocket* socket) {
-                return socket->state() == QAbstractSocket::ConnectingState ||
-                       socket->state() == QAbstractSocket::HostLookupState;
-            });
-        },
-        30000);
-    waitFor([] { return false; }, 500);
-    Probes during;
-    for (int i = 0; i < 10; ++i) {
-        during.run(port);
-        memory.peakKb = std::max(memory.peakKb, residentKb(pid));
-    }
-    const int open = connectedCount(sockets);
-    closeAll(sockets, pid, memory);
-    Probes after;
-    after.run(port);
-    std::printf("%d idle connections (%d still open after the server made room): %s; during: %s; after: %s\n",
-                connections, open, memory.text().constData(), during.text().constData(), after.text().constData());
-    return during.allOk() && after.allOk() && memory.peakKb - memory.beforeKb < 50 * 1024;
+    Flood flood;
+    flood.port = port;
+    flood.pid = pid;
+    flood.sockets = sockets;
+    flood.run();
+    std::printf("%d idle connections for %lld s: %s\n", sockets, floodMs / 1000, flood.text().constData());
+    return flood.during.allOk() && flood.after.allOk() && flood.memory.peakKb - flood.memory.beforeKb < 50 * 1024;
+}
+
+// The unfinished bodies again, each reopened as soon as the server closes it: from one address, ten thousand
+// connections a second take every place the server has, so the probes are reported, not required; the memory must
+// stay bounded all the same.
+bool reconnectingBodyFlood(quint16 port, qint64 pid, int sockets)
+{
+    Flood flood;
+    flood.port = port;
+    flood.pid = pid;
+    flood.sockets = sockets;
+    flood.head = unfinishedHead();
+    flood.bodyBytes = 1000 * 1000;
+    flood.reconnect = true;
+    flood.run();
+    std::printf("%d unfinished 1 MB bodies, reopened when closed, for %lld s: %s\n", sockets, floodMs / 1000,
+                flood.text().constData());
+    const Memory& memory = flood.memory;
+    return flood.after.allOk() && memory.peakKb - memory.beforeKb < 100 * 1024 &&
+           memory.afterKb - memory.beforeKb < 30 * 1024;
 }
 } // namespace
 
@@ -461,6 +484,8 @@ int main(int argc, char** argv)
     ok = bodyFlood(port, pid, 1000) && ok;
     std::fflush(stdout);
     ok = idleFlood(port, pid, 2000) && ok;
+    std::fflush(stdout);
+    ok = reconnectingBodyFlood(port, pid, 1000) && ok;
     std::fflush(stdout);
     server.kill();
     server.waitForFinished();

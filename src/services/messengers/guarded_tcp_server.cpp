@@ -11,6 +11,7 @@ namespace {
 // Freed request bytes worth handing back to the system, and the pause that gathers a flood's closings into one go.
 constexpr qint64 releaseAfterBytes = 1024 * 1024;
 constexpr std::chrono::milliseconds releaseDelay{500};
+constexpr int backlog = 4096;
 } // namespace
 
 GuardedTcpServer::GuardedTcpServer(const Limits& limits, QObject* parent)
@@ -23,9 +24,10 @@ GuardedTcpServer::GuardedTcpServer(const Limits& limits, QObject* parent)
         m_freedSinceRelease = 0;
         HeapRelease::returnFreePages();
     });
-    // The kernel's queue of connections not yet taken holds a flood's worth, so a burst is taken in one go
-    // (beyond a short queue, the kernel drops the handshake and the client waits seconds for its retry).
-    setListenBacklogSize(limits.connections);
+    // The kernel's queue of connections not yet taken holds a flood's worth (as far as the system allows), so a
+    // burst is taken in one go and sorted out here: beyond a full queue the kernel drops a handshake, and that
+    // client, the health check or the chatbot among them, waits a second or more for its retry.
+    setListenBacklogSize(backlog);
     setMaxPendingConnections(limits.connections);
 }
 
