@@ -171,7 +171,8 @@ bool fire(quint16 port, const QByteArray& bytes)
     QByteArray answer;
     waitFor(
         [&] {
-            answer += socket.readAll();
+            if (socket.isOpen())
+                answer += socket.readAll();
             return !answer.isEmpty() || socket.state() == QAbstractSocket::UnconnectedState;
         },
         300);
@@ -189,7 +190,8 @@ bool healthy(quint16 port)
     QByteArray answer;
     waitFor(
         [&] {
-            answer += socket.readAll();
+            if (socket.isOpen())
+                answer += socket.readAll();
             return answer.contains("\r\n\r\nOK");
         },
         3000);
@@ -209,7 +211,8 @@ bool chatbotServed(quint16 port)
     QByteArray answer;
     waitFor(
         [&] {
-            answer += socket.readAll();
+            if (socket.isOpen())
+                answer += socket.readAll();
             return answer.contains("\"version\":\"2.0\"") && answer.endsWith("}");
         },
         3000);
