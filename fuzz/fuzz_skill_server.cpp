@@ -180,9 +180,13 @@ bool fire(quint16 port, const QByteArray& bytes)
     return true;
 }
 
+// The probes connect from probeAddress: during the reconnecting flood, another address than the flood's.
+QHostAddress probeAddress = QHostAddress::LocalHost;
+
 bool healthy(quint16 port)
 {
     QTcpSocket socket;
+    socket.bind(probeAddress);
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(2000))
         return false;
@@ -203,6 +207,7 @@ bool chatbotServed(quint16 port)
 {
     const QByteArray body = R"({"userRequest":{"utterance":"/start"}})";
     QTcpSocket socket;
+    socket.bind(probeAddress);
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(2000))
         return false;
@@ -399,11 +404,12 @@ bool idleFlood(quint16 port, qint64 pid, int sockets)
     return flood.during.allOk() && flood.after.allOk() && flood.memory.peakKb - flood.memory.beforeKb < 50 * 1024;
 }
 
-// The unfinished bodies again, each reopened as soon as the server closes it: from one address, ten thousand
-// connections a second take every place the server has, so the probes are reported, not required; the memory must
-// stay bounded all the same.
+// The unfinished bodies again, each reopened as soon as the server closes it, some ten thousand connections a
+// second from one address. The probes come from another address of the loopback network, whose connections the
+// flood must not push out.
 bool reconnectingBodyFlood(quint16 port, qint64 pid, int sockets)
 {
+    probeAddress = QHostAddress(u"127.0.0.2"_s);
     Flood flood;
     flood.port = port;
     flood.pid = pid;
@@ -412,10 +418,11 @@ bool reconnectingBodyFlood(quint16 port, qint64 pid, int sockets)
     flood.bodyBytes = 1000 * 1000;
     flood.reconnect = true;
     flood.run();
-    std::printf("%d unfinished 1 MB bodies, reopened when closed, for %lld s: %s\n", sockets, floodMs / 1000,
-                flood.text().constData());
+    probeAddress = QHostAddress::LocalHost;
+    std::printf("%d unfinished 1 MB bodies, reopened when closed, for %lld s (probes from 127.0.0.2): %s\n", sockets,
+                floodMs / 1000, flood.text().constData());
     const Memory& memory = flood.memory;
-    return flood.after.allOk() && memory.peakKb - memory.beforeKb < 100 * 1024 &&
+    return flood.during.allOk() && flood.after.allOk() && memory.peakKb - memory.beforeKb < 100 * 1024 &&
            memory.afterKb - memory.beforeKb < 30 * 1024;
 }
 } // namespace

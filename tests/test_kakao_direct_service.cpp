@@ -414,6 +414,7 @@ void TestKakaoDirectService::onlyTheSecretPathWorks()
     if (status == 200) {
         QCOMPARE(body, skill("⏳ AI가 분석 중입니다..."));
         QTRY_COMPARE(m_provider.requests.size(), 1);
+        QTRY_COMPARE(memoSends().size(), 1);
         return;
     }
     QCOMPARE(body, QByteArray());
@@ -468,6 +469,7 @@ void TestKakaoDirectService::tokenKeptAndRenewed()
     QCOMPARE(send("POST", u"/kakao/"_s + token, utteranceBody).status, 404);
     QCOMPARE(send("POST", u"/kakao/"_s + renewed, utteranceBody).body, skill("⏳ AI가 분석 중입니다..."));
     QTRY_COMPARE(m_provider.requests.size(), 1);
+    QTRY_COMPARE(memoSends().size(), 1);
 }
 
 void TestKakaoDirectService::tokenAtFirstStart_data()
@@ -503,8 +505,10 @@ void TestKakaoDirectService::tokenAtFirstStart()
     QVERIFY(token.size() >= 22);
     QVERIFY(QVariant(token) != kept);
     QCOMPARE(KakaoDirectService::webhookAddressChanged(), changed);
-    if (botEnabled)
+    if (botEnabled) {
         QCOMPARE(send("POST", u"/kakao/"_s + token, utteranceBody).status, 200);
+        QTRY_COMPARE(m_provider.requests.size(), 1);
+    }
     // Said until the new address was taken; the token itself stays.
     KakaoDirectService::acknowledgeWebhookAddress();
     QVERIFY(!KakaoDirectService::webhookAddressChanged());
@@ -515,12 +519,19 @@ void TestKakaoDirectService::tokenAtFirstStart()
 }
 
 namespace {
-// Open connections to the port; each has sent head (and is then left waiting) once it connected.
-QList<QTcpSocket*> openConnections(quint16 port, int count, const QByteArray& head, QObject* parent)
+// Open connections to the port, from the given address of this computer; each has sent head (and is then left
+// waiting) once it connected. None when the address cannot be bound.
+QList<QTcpSocket*> openConnections(quint16 port, int count, const QByteArray& head, QObject* parent,
+                                   const QHostAddress& from = QHostAddress::LocalHost)
 {
     QList<QTcpSocket*> sockets;
     for (int i = 0; i < count; ++i) {
         auto* socket = new QTcpSocket(parent);
+        if (!socket->bind(from)) {
+            qDeleteAll(sockets);
+            delete socket;
+            return {};
+        }
         socket->connectToHost(QHostAddress::LocalHost, port);
         if (!head.isEmpty())
             QObject::connect(socket, &QTcpSocket::connected, socket, [socket, head] { socket->write(head); });
@@ -541,8 +552,13 @@ void TestKakaoDirectService::idleFloodLeavesRoom()
 {
     startServer();
     QObject clients;
-    // More idle sockets than the server keeps open: the longest waiting make room for the newest.
-    const QList<QTcpSocket*> idle = openConnections(m_port, 400, {}, &clients);
+    // Connections of others, opened first; the flood then comes from another address of the loopback network.
+    const QList<QTcpSocket*> others = openConnections(m_port, 10, {}, &clients);
+    QTRY_COMPARE(guard()->connectionCount(), 10);
+    const QList<QTcpSocket*> idle = openConnections(m_port, 400, {}, &clients, QHostAddress(u"127.0.0.2"_s));
+    if (idle.isEmpty())
+        QSKIP("no second loopback address to flood from");
+    // More idle sockets than the server keeps open: of the flood's address, the longest waiting make room.
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(idle.cbegin(), idle.cend(),
                                          [](const QTcpSocket* socket) {
                                              return socket->state() != QAbstractSocket::ConnectingState &&
@@ -551,15 +567,19 @@ void TestKakaoDirectService::idleFloodLeavesRoom()
                              15000);
     // A handshake the kernel's queue had no room for is retried by the client after a second or more.
     QTRY_COMPARE_WITH_TIMEOUT(guard()->connectionCount(), 256, 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(connectedCount(idle), 256, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(connectedCount(idle), 246, 15000);
+    QCOMPARE(connectedCount(others), 10);
     // The health check and the chatbot still get in, and are answered.
     const HttpAnswer health = send("GET", u"/health"_s);
     QCOMPARE(health.status, 200);
     QCOMPARE(health.body, QByteArray("OK"));
     QCOMPARE(send("POST", webhook(), utteranceBody).body, skill("⏳ AI가 분석 중입니다..."));
+    // The conversation ran to its reply, and is over before the next test.
+    QTRY_COMPARE(m_provider.requests.size(), 1);
+    QTRY_COMPARE(memoSends().size(), 1);
     QVERIFY(guard()->connectionCount() <= 256);
     // Closed by the clients, nothing is kept for them.
-    for (QTcpSocket* socket : idle)
+    for (QTcpSocket* socket : idle + others)
         socket->abort();
     m_client.clearConnectionCache();
     QTRY_COMPARE(guard()->connectionCount(), 0);
@@ -591,6 +611,7 @@ void TestKakaoDirectService::bodyFloodHeldWithinTheCap()
     QCOMPARE(send("GET", u"/health"_s).body, QByteArray("OK"));
     QCOMPARE(send("POST", webhook(), utteranceBody).body, skill("⏳ AI가 분석 중입니다..."));
     QTRY_COMPARE(m_provider.requests.size(), 1);
+    QTRY_COMPARE(memoSends().size(), 1);
     for (QTcpSocket* socket : flood)
         socket->abort();
     m_client.clearConnectionCache();

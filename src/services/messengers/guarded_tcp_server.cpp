@@ -55,6 +55,7 @@ void GuardedTcpServer::incomingConnection(qintptr handle)
     connect(connection.deadline, &QTimer::timeout, this, [this, socket] { close(socket); });
     connection.deadline->start(m_limits.readTimeout);
     connection.waitingSince = m_clock.elapsed();
+    connection.peer = socket->peerAddress();
     m_connections.insert(socket, connection);
 
     // Connected before the HTTP server's own reader, so bytes are counted, and an oversize request discarded,
@@ -120,10 +121,14 @@ void GuardedTcpServer::close(QTcpSocket* socket)
 
 void GuardedTcpServer::closeLongestWaiting()
 {
+    QHash<QHostAddress, int> perPeer;
+    int most = 0;
+    for (const Connection& connection : std::as_const(m_connections))
+        most = std::max(most, ++perPeer[connection.peer]);
     QTcpSocket* oldest = nullptr;
     qint64 since = std::numeric_limits<qint64>::max();
     for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
-        if (it->waitingSince < since) {
+        if (perPeer.value(it->peer) == most && it->waitingSince < since) {
             since = it->waitingSince;
             oldest = it.key();
         }

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QHostAddress>
 #include <QTcpServer>
 
 #include <chrono>
@@ -14,8 +15,9 @@ class QTimer;
 // - a request larger than the request limit is answered 413 and its further bytes are dropped;
 // - the bytes of all unfinished requests together stay under the held limit: the connections holding the most are
 //   closed first, so a flood of half-sent bodies cannot grow the heap, and small requests still get through;
-// - at most the connection limit are open at once: a new one closes the connection that has waited longest for
-//   its request, so idle sockets cannot lock out the next client (or a descriptor limit be reached);
+// - at most the connection limit are open at once: a new one closes, of the address with the most connections,
+//   the one that has waited longest for its request, so idle sockets cannot lock out the next client (or a
+//   descriptor limit be reached), and a flood from one address cannot push out the others;
 // - a connection that has not completed a request within the read time-out (slow, half-sent or idle) is closed.
 // Closed connections give their buffers back, and the heap's free pages go back to the system after a flood.
 class GuardedTcpServer : public QTcpServer {
@@ -42,6 +44,7 @@ protected:
 private:
     struct Connection {
         QTimer* deadline = nullptr;
+        QHostAddress peer;
         qint64 held = 0;         // bytes of the request under way
         qint64 waitingSince = 0; // when its request began to be awaited, on m_clock
         bool refused = false;    // answered 413: the rest is dropped until the deadline
