@@ -455,10 +455,13 @@ void TestKakaoDirectService::tokenKeptAndRenewed()
     QCOMPARE(KakaoDirectService::webhookAddress(u"192.168.0.7"_s, 18080),
              u"http://192.168.0.7:18080/kakao/"_s + token);
 #ifdef Q_OS_UNIX
+    // The file that keeps it is the owner's alone, also when something else left it readable.
     const QString file = LocalSettings::open()->fileName();
-    QCOMPARE(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
-                                              QFile::WriteOther),
-             QFileDevice::Permissions());
+    const QFile::Permissions others = QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther;
+    QCOMPARE(QFileInfo(file).permissions() & others, QFileDevice::Permissions());
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    QCOMPARE(KakaoDirectService::webhookToken(), token);
+    QCOMPARE(QFileInfo(file).permissions() & others, QFileDevice::Permissions());
 #endif
 
     // A new token works at once on the running server, and the old address stops working.

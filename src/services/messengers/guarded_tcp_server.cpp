@@ -52,7 +52,7 @@ void GuardedTcpServer::incomingConnection(qintptr handle)
     // The time a request may take, restarted by every answer; trickled bytes do not extend it.
     connection.deadline = new QTimer(socket);
     connection.deadline->setSingleShot(true);
-    connect(connection.deadline, &QTimer::timeout, this, [this, socket] { close(socket); });
+    connect(connection.deadline, &QTimer::timeout, this, [this, socket] { closeConnection(socket); });
     connection.deadline->start(m_limits.readTimeout);
     connection.waitingSince = m_clock.elapsed();
     connection.peer = socket->peerAddress();
@@ -112,7 +112,7 @@ void GuardedTcpServer::forget(QTcpSocket* socket)
     m_connections.erase(it);
 }
 
-void GuardedTcpServer::close(QTcpSocket* socket)
+void GuardedTcpServer::closeConnection(QTcpSocket* socket)
 {
     forget(socket);
     // The HTTP server deletes the socket, and with it the request it buffered, once it is disconnected.
@@ -134,7 +134,7 @@ void GuardedTcpServer::closeLongestWaiting()
         }
     }
     if (oldest)
-        close(oldest);
+        closeConnection(oldest);
 }
 
 void GuardedTcpServer::closeLargestHolders(QTcpSocket* reader)
@@ -149,7 +149,7 @@ void GuardedTcpServer::closeLargestHolders(QTcpSocket* reader)
                 largest = it.key();
             }
         }
-        close(largest);
+        closeConnection(largest);
     }
 }
 

@@ -54,7 +54,7 @@ private:
     void answered(QTcpSocket* socket);
     // Stops counting the connection; harmless for one already forgotten.
     void forget(QTcpSocket* socket);
-    void close(QTcpSocket* socket);
+    void closeConnection(QTcpSocket* socket);
     void closeLongestWaiting();
     void closeLargestHolders(QTcpSocket* reader);
     void scheduleRelease(qint64 freed);

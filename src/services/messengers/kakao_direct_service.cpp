@@ -81,13 +81,21 @@ QString makeToken()
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-// Writes the settings out now and keeps their file, which holds the secret, from other users of the computer.
+// Keeps the settings file, which holds the secret, from other users of the computer (where the store is a file).
+void restrictToOwner(const QSettings& settings)
+{
+    const QString file = settings.fileName();
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const QFileInfo info(file);
+    if (info.isFile() && (info.permissions() & ~(ownerOnly | QFile::ReadUser | QFile::WriteUser)))
+        QFile::setPermissions(file, ownerOnly);
+}
+
+// Writes the settings out now, for the owner only.
 void keepPrivate(QSettings& settings)
 {
     settings.sync();
-    const QString file = settings.fileName();
-    if (QFileInfo(file).isFile())
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    restrictToOwner(settings);
 }
 
 // Compares in time that depends on the length only, so the answer's timing tells nothing of the secret.
@@ -368,6 +376,8 @@ void KakaoDirectService::ensureWebhookToken(bool configured)
     const QString kept = settings->value(tokenKey).toString();
     if (isTokenText(kept)) {
         currentToken = kept;
+        // Other settings written to the same file since may have left it readable by others.
+        restrictToOwner(*settings);
         return;
     }
     // One already made by this process stays, so a settings store that cannot be written (or was removed
