@@ -348,6 +348,7 @@ int childSkillServer(int argc, char** argv)
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
         if (KakaoDirectService::serverPort()) {
             poll.stop();
+            print(u"PATH "_s + KakaoDirectService::webhookPath());
             print(u"PORT %1"_s.arg(*KakaoDirectService::serverPort()));
         }
     });
@@ -411,7 +412,8 @@ Load drive(quint16 port, const QByteArray& request, int seconds)
     return load;
 }
 
-quint16 startServer(QProcess& child, const QString& mode, const QProcessEnvironment& env)
+// The port the child serves on; path, when given, gets the skill address's path it printed (or stays as it is).
+quint16 startServer(QProcess& child, const QString& mode, const QProcessEnvironment& env, QByteArray* path = nullptr)
 {
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {mode});
@@ -419,8 +421,12 @@ quint16 startServer(QProcess& child, const QString& mode, const QProcessEnvironm
     while (child.waitForReadyRead(30000)) {
         out += child.readAll();
         const qsizetype at = out.indexOf("PORT ");
-        if (at >= 0 && out.indexOf('\n', at) > 0)
+        if (at >= 0 && out.indexOf('\n', at) > 0) {
+            const qsizetype pathAt = out.indexOf("PATH ");
+            if (path && pathAt >= 0)
+                *path = out.mid(pathAt + 5, out.indexOf('\n', pathAt) - pathAt - 5).trimmed();
             return quint16(out.mid(at + 5, out.indexOf('\n', at) - at - 5).trimmed().toUInt());
+        }
     }
     qFatal("server did not start");
 }
@@ -429,15 +435,17 @@ void benchSkillServer(const QProcessEnvironment& env)
 {
     const QByteArray health = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     const QByteArray body = R"({"userRequest":{"utterance":""}})";
-    const QByteArray post = "POST /skill HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                            "Content-Length: " +
-                            QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    QByteArray path = "/skill";
+    auto post = [&] {
+        return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
     Load ours, bare, oursPost, barePost;
     {
         QProcess child;
-        const quint16 port = startServer(child, u"--child-skill"_s, env);
+        const quint16 port = startServer(child, u"--child-skill"_s, env, &path);
         ours = drive(port, health, 3);
-        oursPost = drive(port, post, 3);
+        oursPost = drive(port, post(), 3);
         child.kill();
         child.waitForFinished();
     }
@@ -445,7 +453,7 @@ void benchSkillServer(const QProcessEnvironment& env)
         QProcess child;
         const quint16 port = startServer(child, u"--child-bare-server"_s, env);
         bare = drive(port, health, 3);
-        barePost = drive(port, post, 3);
+        barePost = drive(port, post(), 3);
         child.kill();
         child.waitForFinished();
     }
@@ -549,6 +557,8 @@ int main(int argc, char** argv)
         qFatal("cannot copy %s", qPrintable(tenYears));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QUORVAN_DOCUMENTS_DIR"_s, documents.path());
+    // The children's own settings (the skill server's token) stay in the temporary folder too.
+    env.insert(u"XDG_CONFIG_HOME"_s, documents.filePath(u"config"_s));
     // No external service is reachable from a benchmark.
     for (const char* name : {"QUORVAN_TELEGRAM_API", "QUORVAN_GEMINI_API", "QUORVAN_KAKAO_API", "QUORVAN_KAKAO_AUTH",
                              "QUORVAN_PLAYMCP_URL", "QUORVAN_RELAY_URL"})

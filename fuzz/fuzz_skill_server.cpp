@@ -1,19 +1,31 @@
-// Throws generated requests at the KakaoTalk skill server over real connections: mutated skill requests, broken
-// HTTP, invalid UTF-8, deep nesting, oversize and half-sent bodies. After every batch the server must still answer
-// "/health", and the process must not grow without bound. Usage: quorvan_fuzz_skill [seconds] [seed]
+// Throws hostile traffic at the KakaoTalk skill server over real connections. The server runs in a child process of
+// its own, limited to 1,024 descriptors as a default desktop session is, with the product's limits and waits.
+// 1. Generated requests for the given seconds: mutated skill requests (to the secret path and to others), broken
+//    HTTP, invalid UTF-8, deep nesting, oversize and half-sent bodies; "/health" must answer after every batch.
+// 2. 1,000 connections that each send an unfinished body of about 1 MB.
+// 3. 2,000 idle connections at once.
+// Through each flood "/health" and the chatbot's own request must keep being answered, and the server's resident
+// memory must stay bounded during the flood and fall back once the connections have closed.
+// Usage: quorvan_fuzz_skill [seconds] [seed]
 #include "db/db_helper.h"
 #include "services/messengers/kakao_direct_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -35,9 +47,9 @@ template <typename Condition> bool waitFor(Condition condition, int ms)
     return true;
 }
 
-qint64 residentKb()
+qint64 residentKb(qint64 pid)
 {
-    QFile status(u"/proc/self/status"_s);
+    QFile status(u"/proc/%1/status"_s.arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
@@ -104,13 +116,22 @@ QByteArray body()
     }
 }
 
+// The skill address's path, as the server printed it.
+QByteArray webhookPath;
+
 QByteArray request()
 {
-    static const QList<QByteArray> methods = {"POST", "GET", "PUT", "DELETE", "OPTIONS", "HEAD", "P0ST", ""};
-    static const QList<QByteArray> paths = {"/", "/skill", "/health", "/../../etc", "*", "/%00", ""};
+    static const QList<QByteArray> methods = {"POST", "POST", "GET", "PUT", "DELETE", "OPTIONS", "HEAD", "P0ST", ""};
+    static const QList<QByteArray> paths = {"/", "/skill", "/health", "/../../etc", "*", "/%00", "", "/kakao/"};
+    static const QList<QByteArray> types = {"application/json", "application/json; charset=utf-8", "text/plain",
+                                            "application/x-www-form-urlencoded", ""};
     const QByteArray content = body();
-    QByteArray head = methods.at(generator.bounded(int(methods.size()))) + ' ' +
-                      paths.at(generator.bounded(int(paths.size()))) + " HTTP/1.1\r\nHost: fuzz\r\n";
+    // Half the requests go to the secret path, so the bodies reach the skill request's reader.
+    const QByteArray path = generator.bounded(2) == 0 ? webhookPath : paths.at(generator.bounded(int(paths.size())));
+    QByteArray head = methods.at(generator.bounded(int(methods.size()))) + ' ' + path + " HTTP/1.1\r\nHost: fuzz\r\n";
+    const QByteArray type = types.at(generator.bounded(int(types.size())));
+    if (!type.isEmpty())
+        head += "Content-Type: " + type + "\r\n";
     switch (generator.bounded(6)) {
     case 0:
         head += "Content-Length: " + QByteArray::number(content.size() + generator.bounded(100)) + "\r\n";
@@ -150,7 +171,8 @@ bool fire(quint16 port, const QByteArray& bytes)
     QByteArray answer;
     waitFor(
         [&] {
-            answer += socket.readAll();
+            if (socket.isOpen())
+                answer += socket.readAll();
             return !answer.isEmpty() || socket.state() == QAbstractSocket::UnconnectedState;
         },
         300);
@@ -158,9 +180,13 @@ bool fire(quint16 port, const QByteArray& bytes)
     return true;
 }
 
+// The probes connect from probeAddress: during the reconnecting flood, another address than the flood's.
+QHostAddress probeAddress = QHostAddress::LocalHost;
+
 bool healthy(quint16 port)
 {
     QTcpSocket socket;
+    socket.bind(probeAddress);
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(2000))
         return false;
@@ -168,23 +194,47 @@ bool healthy(quint16 port)
     QByteArray answer;
     waitFor(
         [&] {
-            answer += socket.readAll();
+            if (socket.isOpen())
+                answer += socket.readAll();
             return answer.contains("\r\n\r\nOK");
         },
         3000);
     return answer.startsWith("HTTP/1.1 200") && answer.endsWith("OK");
 }
-} // namespace
 
-int main(int argc, char** argv)
+// The chatbot's own request: answered with the acknowledgement, the flood notwithstanding.
+bool chatbotServed(quint16 port)
 {
-    QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    generator.seed(argc > 2 ? quint32(std::atoll(argv[2])) : 1);
-    QTemporaryDir documents;
-    qputenv("QUORVAN_DOCUMENTS_DIR", documents.path().toUtf8());
-    KakaoDirectService::timing().requestReadTimeout = 500ms;
+    const QByteArray body = R"({"userRequest":{"utterance":"/start"}})";
+    QTcpSocket socket;
+    socket.bind(probeAddress);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(2000))
+        return false;
+    socket.write("POST " + webhookPath + " HTTP/1.1\r\nHost: fuzz\r\nContent-Type: application/json\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray answer;
+    waitFor(
+        [&] {
+            if (socket.isOpen())
+                answer += socket.readAll();
+            return answer.contains("\"version\":\"2.0\"") && answer.endsWith("}");
+        },
+        3000);
+    return answer.startsWith("HTTP/1.1 200") && answer.contains("AI가 분석 중입니다");
+}
 
+// --- the server's process ---
+
+int serve(int argc, char** argv)
+{
+    // As many descriptors as a default desktop session gives a program.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(1024, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+
+    QCoreApplication app(argc, argv);
     QTcpServer probe;
     probe.listen(QHostAddress::AnyIPv4, 0);
     const quint16 port = probe.serverPort();
@@ -194,29 +244,260 @@ int main(int argc, char** argv)
     settings.kakao_direct_port = port;
     DbHelper::saveMessengerSettings(settings).waitForFinished();
     KakaoDirectService::start();
-    waitFor([] { return KakaoDirectService::serverPort().has_value(); }, 5000);
-    if (!KakaoDirectService::serverPort()) {
+    if (!waitFor([] { return KakaoDirectService::serverPort().has_value(); }, 5000)) {
         std::fprintf(stderr, "the skill server did not start\n");
         return 2;
     }
+    std::printf("LIMIT %llu\nPATH %s\nPORT %u\n", static_cast<unsigned long long>(limit.rlim_cur),
+                qPrintable(KakaoDirectService::webhookPath()), unsigned(port));
+    std::fflush(stdout);
+    return app.exec();
+}
+
+// --- the floods ---
+
+struct Probes {
+    int health = 0, healthOk = 0, chatbot = 0, chatbotOk = 0;
+    void run(quint16 port)
+    {
+        ++health;
+        healthOk += healthy(port) ? 1 : 0;
+        ++chatbot;
+        chatbotOk += chatbotServed(port) ? 1 : 0;
+    }
+    bool allOk() const { return health == healthOk && chatbot == chatbotOk; }
+    QByteArray text() const
+    {
+        return QByteArray::number(healthOk) + "/" + QByteArray::number(health) + " /health, " +
+               QByteArray::number(chatbotOk) + "/" + QByteArray::number(chatbot) + " chatbot requests answered";
+    }
+};
+
+struct Memory {
+    qint64 beforeKb = 0, peakKb = 0, afterKb = 0;
+    QByteArray text() const
+    {
+        return "resident memory " + QByteArray::number(beforeKb / 1024) + " MB before, " +
+               QByteArray::number(peakKb / 1024) + " MB at the peak, " + QByteArray::number(afterKb / 1024) +
+               " MB after";
+    }
+};
+
+// How long each flood is held open.
+constexpr qint64 floodMs = 10000;
+
+// sockets connections to the port, each sending the head and part of a body (as fast as the socket drains, so
+// this process never holds much), held open for the flood's time; with reconnect, each connection the server
+// closes is opened again at once. Meanwhile the probes run and the server's memory is sampled; then every socket
+// is closed and the server given a moment.
+struct Flood {
+    quint16 port = 0;
+    qint64 pid = 0;
+    int sockets = 0;
+    QByteArray head;        // sent first on every connection; empty for idle ones
+    qint64 bodyBytes = 0;   // then this many bytes of body, never all of it
+    bool reconnect = false;
+    Memory memory;
+    Probes during, after;
+    qint64 connections = 0; // made in all
+    int openAtEnd = 0;
+
+    void run()
+    {
+        const QByteArray chunk(64 * 1024, ' ');
+        memory.beforeKb = memory.peakKb = residentKb(pid);
+        QElapsedTimer clock;
+        clock.start();
+        QList<QTcpSocket*> all;
+        for (int i = 0; i < sockets; ++i) {
+            auto* socket = new QTcpSocket;
+            auto sent = std::make_shared<qint64>(-1); // -1: the head is still to go
+            auto more = [this, socket, sent, chunk] {
+                if (socket->bytesToWrite() > 0 || head.isEmpty())
+                    return;
+                if (*sent < 0) {
+                    socket->write(head);
+                    *sent = 0;
+                }
+                if (*sent >= bodyBytes)
+                    return;
+                const qint64 part = std::min<qint64>(chunk.size(), bodyBytes - *sent);
+                socket->write(chunk.constData(), part);
+                *sent += part;
+            };
+            auto again = [this, socket, sent, &clock] {
+                if (!reconnect || clock.elapsed() >= floodMs)
+                    return;
+                QTimer::singleShot(0, socket, [this, socket, sent] {
+                    if (socket->state() != QAbstractSocket::UnconnectedState)
+                        return;
+                    *sent = -1;
+                    ++connections;
+                    socket->connectToHost(QHostAddress::LocalHost, port);
+                });
+            };
+            QObject::connect(socket, &QTcpSocket::connected, socket, more);
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, again);
+            QObject::connect(socket, &QTcpSocket::errorOccurred, socket, again);
+            ++connections;
+            socket->connectToHost(QHostAddress::LocalHost, port);
+            all << socket;
+        }
+        while (clock.elapsed() < floodMs) {
+            waitFor([] { return false; }, 200);
+            memory.peakKb = std::max(memory.peakKb, residentKb(pid));
+            during.run(port);
+        }
+        memory.peakKb = std::max(memory.peakKb, residentKb(pid));
+        openAtEnd = int(std::count_if(all.cbegin(), all.cend(), [](const QTcpSocket* socket) {
+            return socket->state() == QAbstractSocket::ConnectedState;
+        }));
+        for (QTcpSocket* socket : all) {
+            QObject::disconnect(socket, nullptr, nullptr, nullptr);
+            socket->abort();
+        }
+        qDeleteAll(all);
+        waitFor([] { return false; }, 2000);
+        memory.afterKb = residentKb(pid);
+        after.run(port);
+    }
+    QByteArray text() const
+    {
+        return QByteArray::number(connections) + " connections made, " + QByteArray::number(openAtEnd) +
+               " open at the end; " + memory.text() + "; during: " + during.text() + "; after: " + after.text();
+    }
+};
+
+// Connections that each send the head of a 1 MB body and about 1 MB of it, never the end.
+QByteArray unfinishedHead()
+{
+    return "POST " + webhookPath +
+           " HTTP/1.1\r\nHost: fuzz\r\nContent-Type: application/json\r\nContent-Length: 1048576\r\n\r\n";
+}
+
+bool bodyFlood(quint16 port, qint64 pid, int sockets)
+{
+    Flood flood;
+    flood.port = port;
+    flood.pid = pid;
+    flood.sockets = sockets;
+    flood.head = unfinishedHead();
+    flood.bodyBytes = 1000 * 1000;
+    flood.run();
+    std::printf("%d unfinished 1 MB bodies for %lld s: %s\n", sockets, floodMs / 1000, flood.text().constData());
+    // Bounded by the server's cap on held bytes, and given back.
+    const Memory& memory = flood.memory;
+    const bool bounded = memory.peakKb - memory.beforeKb < 100 * 1024 && memory.afterKb - memory.beforeKb < 30 * 1024;
+    return flood.during.allOk() && flood.after.allOk() && bounded;
+}
+
+// Idle connections, more than the server has descriptors for.
+bool idleFlood(quint16 port, qint64 pid, int sockets)
+{
+    Flood flood;
+    flood.port = port;
+    flood.pid = pid;
+    flood.sockets = sockets;
+    flood.run();
+    std::printf("%d idle connections for %lld s: %s\n", sockets, floodMs / 1000, flood.text().constData());
+    return flood.during.allOk() && flood.after.allOk() && flood.memory.peakKb - flood.memory.beforeKb < 50 * 1024;
+}
+
+// The unfinished bodies again, each reopened as soon as the server closes it, some ten thousand connections a
+// second from one address. The probes come from another address of the loopback network, whose connections the
+// flood must not push out.
+bool reconnectingBodyFlood(quint16 port, qint64 pid, int sockets)
+{
+    probeAddress = QHostAddress(u"127.0.0.2"_s);
+    Flood flood;
+    flood.port = port;
+    flood.pid = pid;
+    flood.sockets = sockets;
+    flood.head = unfinishedHead();
+    flood.bodyBytes = 1000 * 1000;
+    flood.reconnect = true;
+    flood.run();
+    probeAddress = QHostAddress::LocalHost;
+    std::printf("%d unfinished 1 MB bodies, reopened when closed, for %lld s (probes from 127.0.0.2): %s\n", sockets,
+                floodMs / 1000, flood.text().constData());
+    const Memory& memory = flood.memory;
+    return flood.during.allOk() && flood.after.allOk() && memory.peakKb - memory.beforeKb < 100 * 1024 &&
+           memory.afterKb - memory.beforeKb < 30 * 1024;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--serve") == 0)
+        return serve(argc, argv);
+
+    // Room for the floods' own sockets: the server's process has its own, lower limit.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    generator.seed(argc > 2 ? quint32(std::atoll(argv[2])) : 1);
+    // The server's database and its local settings (the token) in a folder of their own.
+    QTemporaryDir documents;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QUORVAN_DOCUMENTS_DIR"_s, documents.path());
+    env.insert(u"XDG_CONFIG_HOME"_s, documents.filePath(u"config"_s));
+    QProcess server;
+    server.setProcessEnvironment(env);
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QCoreApplication::applicationFilePath(), {u"--serve"_s});
+    QByteArray out;
+    quint16 port = 0;
+    while (port == 0 && server.waitForReadyRead(10000)) {
+        out += server.readAllStandardOutput();
+        for (const QByteArray& line : out.split('\n')) {
+            if (line.startsWith("PATH "))
+                webhookPath = line.mid(5).trimmed();
+            if (line.startsWith("PORT ") && out.endsWith('\n'))
+                port = quint16(line.mid(5).trimmed().toUInt());
+        }
+    }
+    if (port == 0 || webhookPath.isEmpty()) {
+        std::fprintf(stderr, "the skill server did not start\n");
+        return 2;
+    }
+    const qint64 pid = server.processId();
+    std::printf("skill server in process %lld, %s\n", pid, out.left(out.indexOf('\n')).constData());
 
     QElapsedTimer clock;
     clock.start();
     qint64 sent = 0;
-    const qint64 startKb = residentKb();
+    const qint64 startKb = residentKb(pid);
     qint64 peakKb = startKb;
-    while (clock.elapsed() < seconds * 1000LL) {
+    bool ok = true;
+    while (ok && clock.elapsed() < seconds * 1000LL) {
         for (int i = 0; i < 50; ++i, ++sent)
             fire(port, request());
-        peakKb = std::max(peakKb, residentKb());
+        peakKb = std::max(peakKb, residentKb(pid));
         if (!healthy(port)) {
             std::fprintf(stderr, "after %lld requests the server no longer answers /health\n", sent);
-            return 1;
+            ok = false;
         }
     }
-    std::printf("%lld generated requests in %d s; /health answered after every 50; resident memory %lld kB at the "
-                "start, %lld kB at the peak\n",
-                sent, seconds, startKb, peakKb);
-    // Bounded: far below what keeping the oversize bodies would take.
-    return peakKb - startKb < 200 * 1024 ? 0 : 1;
+    if (ok) {
+        std::printf("%lld generated requests in %d s; /health answered after every 50; resident memory %lld MB at "
+                    "the start, %lld MB at the peak\n",
+                    sent, seconds, startKb / 1024, peakKb / 1024);
+        // Bounded: far below what keeping the oversize bodies would take.
+        ok = peakKb - startKb < 200 * 1024;
+    }
+    std::fflush(stdout);
+    ok = bodyFlood(port, pid, 1000) && ok;
+    std::fflush(stdout);
+    ok = idleFlood(port, pid, 2000) && ok;
+    std::fflush(stdout);
+    ok = reconnectingBodyFlood(port, pid, 1000) && ok;
+    std::fflush(stdout);
+    server.kill();
+    server.waitForFinished();
+    return ok ? 0 : 1;
 }

@@ -1,10 +1,12 @@
 // The KakaoTalk direct connection: the skill server on a real port, the memo send, notices and the
 // OAuth pieces against fake Kakao API, OAuth and AI servers on 127.0.0.1.
 #include "core/errors.h"
+#include "core/local_settings.h"
 #include "db/db_helper.h"
 #include "fakes/fake_browser.h"
 #include "fakes/fake_http_server.h"
 #include "services/ai/ai_service.h"
+#include "services/messengers/guarded_tcp_server.h"
 #include "services/messengers/kakao_direct_service.h"
 #include "support/test_support.h"
 
@@ -14,6 +16,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -61,8 +64,11 @@ struct HttpAnswer {
     int status = 0;
     QByteArray body;
     QByteArray contentType;
+    QList<QByteArray> headerNames; // lower case
     bool finished = false;
 };
+
+const QByteArray utteranceBody = R"({"userRequest":{"utterance":"질문"}})";
 } // namespace
 
 class TestKakaoDirectService : public QObject {
@@ -86,6 +92,7 @@ private slots:
     void init()
     {
         KakaoDirectService::stop();
+        KakaoDirectService::timing().requestReadTimeout = KakaoDirectService::Timing{}.requestReadTimeout;
         m_kakao.setHandler({});
         m_kakao.script({{200, R"({"result_code":0})"}});
         m_provider.setHandler({});
@@ -120,6 +127,14 @@ private slots:
     void guardedAgainstHostileClients();
     void notAllowed_data();
     void notAllowed();
+    void onlyTheSecretPathWorks_data();
+    void onlyTheSecretPathWorks();
+    void preflightNeverPermitted();
+    void tokenKeptAndRenewed();
+    void tokenAtFirstStart_data();
+    void tokenAtFirstStart();
+    void idleFloodLeavesRoom();
+    void bodyFloodHeldWithinTheCap();
     void emptyUtterance_data();
     void emptyUtterance();
     void malformedRequest_data();
@@ -159,17 +174,22 @@ private:
         QVERIFY(KakaoDirectService::isRunning());
         QCOMPARE(KakaoDirectService::serverPort(), std::optional<quint16>(m_port));
     }
-    HttpAnswer send(const QByteArray& method, const QString& path, const QByteArray& body = {})
+    HttpAnswer send(const QByteArray& method, const QString& path, const QByteArray& body = {},
+                    const QList<QPair<QByteArray, QByteArray>>& headers = {})
     {
         QNetworkRequest request(QUrl(u"http://127.0.0.1:%1%2"_s.arg(m_port).arg(path)));
         if (!body.isEmpty())
             request.setRawHeader("Content-Type", "application/json");
+        for (const auto& [name, value] : headers)
+            request.setRawHeader(name, value);
         QNetworkReply* reply = m_client.sendCustomRequest(request, method, body);
         HttpAnswer answer;
         answer.finished = QTest::qWaitFor([reply] { return reply->isFinished(); }, 3000);
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         answer.body = reply->readAll();
         answer.contentType = reply->rawHeader("Content-Type");
+        for (const QByteArray& name : reply->rawHeaderList())
+            answer.headerNames << name.toLower();
         reply->deleteLater();
         return answer;
     }
@@ -188,6 +208,8 @@ private:
                 return server;
         return nullptr;
     }
+    GuardedTcpServer* guard() const { return dynamic_cast<GuardedTcpServer*>(listener()); }
+    static QString webhook() { return KakaoDirectService::webhookPath(); }
 
     FreshDocumentsDir m_documents;
     Fakes::ScriptedHttpServer m_kakao;
@@ -270,6 +292,30 @@ QByteArray exchangeRaw(quint16 port, const QByteArray& bytes, bool* closed)
     return answer;
 }
 
+// Raw bytes to the skill server and its whole answer: the head and as much body as its Content-Length says.
+QByteArray answerTo(quint16 port, const QByteArray& bytes)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(bytes);
+    QByteArray answer;
+    (void)QTest::qWaitFor(
+        [&] {
+            answer += socket.readAll();
+            const qsizetype end = answer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return socket.state() != QAbstractSocket::ConnectedState;
+            const QRegularExpressionMatch length =
+                QRegularExpression(u"\r\ncontent-length: *(\\d+)"_s, QRegularExpression::CaseInsensitiveOption)
+                    .match(QString::fromLatin1(answer.left(end)));
+            return !length.hasMatch() || answer.size() >= end + 4 + length.captured(1).toLongLong();
+        },
+        5000);
+    return answer;
+}
+
 void TestKakaoDirectService::guardedAgainstHostileClients()
 {
     KakaoDirectService::timing().requestReadTimeout = 300ms;
@@ -283,7 +329,7 @@ void TestKakaoDirectService::guardedAgainstHostileClients()
                                     "Content-Length: " +
                                         QByteArray::number(big.size()) + "\r\n\r\n" + big,
                                     &closed);
-    QVERIFY(answer.startsWith("HTTP/1.1 413"));
+    QVERIFY2(answer.startsWith("HTTP/1.1 413"), answer.left(200).constData());
     QVERIFY(closed);
 
     // A request that never completes loses its connection after the read time-out.
@@ -299,7 +345,6 @@ void TestKakaoDirectService::guardedAgainstHostileClients()
     const HttpAnswer health = send("GET", u"/health"_s);
     QCOMPARE(health.status, 200);
     QCOMPARE(health.body, QByteArray("OK"));
-    KakaoDirectService::timing().requestReadTimeout = KakaoDirectService::Timing{}.requestReadTimeout;
 }
 
 void TestKakaoDirectService::notAllowed_data()
@@ -325,6 +370,258 @@ void TestKakaoDirectService::notAllowed()
     QCOMPARE(m_provider.requests.size(), 0);
 }
 
+void TestKakaoDirectService::onlyTheSecretPathWorks_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<int>("status");
+    const QString token = KakaoDirectService::webhookToken();
+    QString wrong = token;
+    wrong[5] = wrong[5] == u'A' ? u'B' : u'A';
+    const QByteArray json = "application/json";
+    QTest::newRow("secret path") << u"/kakao/"_s + token << json << 200;
+    QTest::newRow("with a query") << u"/kakao/"_s + token + u"?x=1"_s << json << 200;
+    QTest::newRow("charset, any case") << u"/kakao/"_s + token << QByteArray("Application/JSON; charset=UTF-8") << 200;
+    QTest::newRow("one character off") << u"/kakao/"_s + wrong << json << 404;
+    QTest::newRow("cut short") << u"/kakao/"_s + token.chopped(1) << json << 404;
+    QTest::newRow("longer") << u"/kakao/"_s + token + u"x"_s << json << 404;
+    QTest::newRow("below it") << u"/kakao/"_s + token + u"/"_s << json << 404;
+    QTest::newRow("no token") << u"/kakao/"_s << json << 404;
+    QTest::newRow("old address") << u"/kakao-webhook"_s << json << 404;
+    QTest::newRow("root") << u"/"_s << json << 404;
+    QTest::newRow("health") << u"/health"_s << json << 404;
+    QTest::newRow("plain text") << u"/kakao/"_s + token << QByteArray("text/plain") << 415;
+    QTest::newRow("form") << u"/kakao/"_s + token << QByteArray("application/x-www-form-urlencoded") << 415;
+    QTest::newRow("JSON-like") << u"/kakao/"_s + token << QByteArray("application/jsonp") << 415;
+    QTest::newRow("none") << u"/kakao/"_s + token << QByteArray() << 415;
+}
+
+void TestKakaoDirectService::onlyTheSecretPathWorks()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, contentType);
+    QFETCH(int, status);
+    startServer();
+    // A page on any site can send this much without asking first: its own Origin, a POST, any body.
+    QByteArray request = "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: https://stranger.example\r\n";
+    if (!contentType.isEmpty())
+        request += "Content-Type: " + contentType + "\r\n";
+    request += "Content-Length: " + QByteArray::number(utteranceBody.size()) + "\r\n\r\n" + utteranceBody;
+    const QByteArray answer = answerTo(m_port, request);
+    QVERIFY2(answer.startsWith(QByteArray("HTTP/1.1 " + QByteArray::number(status) + ' ')), answer.constData());
+    QVERIFY2(!answer.toLower().contains("\naccess-control-"), answer.constData());
+    const QByteArray body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+    if (status == 200) {
+        QCOMPARE(body, skill("⏳ AI가 분석 중입니다..."));
+        QTRY_COMPARE(m_provider.requests.size(), 1);
+        QTRY_COMPARE(memoSends().size(), 1);
+        return;
+    }
+    QCOMPARE(body, QByteArray());
+    QTest::qWait(100);
+    QCOMPARE(m_provider.requests.size(), 0);
+}
+
+void TestKakaoDirectService::preflightNeverPermitted()
+{
+    startServer();
+    for (const QString& path : {webhook(), u"/health"_s, u"/"_s}) {
+        const HttpAnswer answer = send("OPTIONS", path, {},
+                                       {{"Origin", "https://stranger.example"},
+                                        {"Access-Control-Request-Method", "POST"},
+                                        {"Access-Control-Request-Headers", "content-type"}});
+        QVERIFY(answer.finished);
+        QCOMPARE(answer.status, 405);
+        for (const QByteArray& name : answer.headerNames)
+            QVERIFY2(!name.startsWith("access-control-"), name.constData());
+    }
+    const HttpAnswer health = send("GET", u"/health"_s, {}, {{"Origin", "https://stranger.example"}});
+    QCOMPARE(health.body, QByteArray("OK"));
+    for (const QByteArray& name : health.headerNames)
+        QVERIFY2(!name.startsWith("access-control-"), name.constData());
+    QCOMPARE(m_provider.requests.size(), 0);
+}
+
+void TestKakaoDirectService::tokenKeptAndRenewed()
+{
+    const QString token = KakaoDirectService::webhookToken();
+    QCOMPARE(KakaoDirectService::webhookToken(), token);
+    QCOMPARE(LocalSettings::open()->value(u"skillServer/token"_s).toString(), token);
+    // At least 128 random bits, in characters that need no encoding in a path.
+    const QByteArray bits = QByteArray::fromBase64(token.toLatin1(), QByteArray::Base64UrlEncoding |
+                                                                         QByteArray::AbortOnBase64DecodingErrors);
+    QVERIFY2(bits.size() >= 16, qPrintable(token));
+    QCOMPARE(QString::fromLatin1(QUrl::toPercentEncoding(token)), token);
+    QCOMPARE(KakaoDirectService::webhookAddress(u"192.168.0.7"_s, 18080),
+             u"http://192.168.0.7:18080/kakao/"_s + token);
+#ifdef Q_OS_UNIX
+    // The file that keeps it is the owner's alone, also when something else left it readable.
+    const QString file = LocalSettings::open()->fileName();
+    const QFile::Permissions others = QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther;
+    QCOMPARE(QFileInfo(file).permissions() & others, QFileDevice::Permissions());
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    QCOMPARE(KakaoDirectService::webhookToken(), token);
+    QCOMPARE(QFileInfo(file).permissions() & others, QFileDevice::Permissions());
+#endif
+
+    // A new token works at once on the running server, and the old address stops working.
+    startServer();
+    const QString renewed = KakaoDirectService::renewWebhookToken();
+    QVERIFY(renewed != token);
+    QCOMPARE(KakaoDirectService::webhookToken(), renewed);
+    QCOMPARE(send("POST", u"/kakao/"_s + token, utteranceBody).status, 404);
+    QCOMPARE(send("POST", u"/kakao/"_s + renewed, utteranceBody).body, skill("⏳ AI가 분석 중입니다..."));
+    QTRY_COMPARE(m_provider.requests.size(), 1);
+    QTRY_COMPARE(memoSends().size(), 1);
+}
+
+void TestKakaoDirectService::tokenAtFirstStart_data()
+{
+    QTest::addColumn<QVariant>("kept");
+    QTest::addColumn<bool>("botEnabled");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("server set up, no token") << QVariant() << true << true;
+    QTest::newRow("server set up, token too short") << QVariant(u"abc"_s) << true << true;
+    QTest::newRow("server set up, token not URL-safe")
+        << QVariant(u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/="_s) << true << true;
+    QTest::newRow("server never set up") << QVariant() << false << false;
+}
+
+void TestKakaoDirectService::tokenAtFirstStart()
+{
+    QFETCH(QVariant, kept);
+    QFETCH(bool, botEnabled);
+    QFETCH(bool, changed);
+    {
+        std::unique_ptr<QSettings> settings = LocalSettings::open();
+        settings->remove(u"skillServer"_s);
+        if (kept.isValid())
+            settings->setValue(u"skillServer/token"_s, kept);
+    }
+    MessengerSettings settings;
+    settings.kakao_direct_bot_enabled = botEnabled;
+    settings.kakao_direct_port = m_port;
+    saveSettings(settings);
+    QCoro::waitFor(KakaoDirectService::start());
+    QCOMPARE(KakaoDirectService::isRunning(), botEnabled);
+    const QString token = KakaoDirectService::webhookToken();
+    QVERIFY(token.size() >= 22);
+    QVERIFY(QVariant(token) != kept);
+    QCOMPARE(KakaoDirectService::webhookAddressChanged(), changed);
+    if (botEnabled) {
+        QCOMPARE(send("POST", u"/kakao/"_s + token, utteranceBody).status, 200);
+        QTRY_COMPARE(m_provider.requests.size(), 1);
+    }
+    // Said until the new address was taken; the token itself stays.
+    KakaoDirectService::acknowledgeWebhookAddress();
+    QVERIFY(!KakaoDirectService::webhookAddressChanged());
+    KakaoDirectService::stop();
+    QCoro::waitFor(KakaoDirectService::start());
+    QCOMPARE(KakaoDirectService::webhookToken(), token);
+    QVERIFY(!KakaoDirectService::webhookAddressChanged());
+}
+
+namespace {
+// Open connections to the port, from the given address of this computer; each has sent head (and is then left
+// waiting) once it connected. None when the address cannot be bound.
+QList<QTcpSocket*> openConnections(quint16 port, int count, const QByteArray& head, QObject* parent,
+                                   const QHostAddress& from = QHostAddress::LocalHost)
+{
+    QList<QTcpSocket*> sockets;
+    for (int i = 0; i < count; ++i) {
+        auto* socket = new QTcpSocket(parent);
+        if (!socket->bind(from)) {
+            qDeleteAll(sockets);
+            delete socket;
+            return {};
+        }
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        if (!head.isEmpty())
+            QObject::connect(socket, &QTcpSocket::connected, socket, [socket, head] { socket->write(head); });
+        sockets << socket;
+    }
+    return sockets;
+}
+
+int connectedCount(const QList<QTcpSocket*>& sockets)
+{
+    return int(std::count_if(sockets.cbegin(), sockets.cend(), [](const QTcpSocket* socket) {
+        return socket->state() == QAbstractSocket::ConnectedState;
+    }));
+}
+} // namespace
+
+void TestKakaoDirectService::idleFloodLeavesRoom()
+{
+    startServer();
+    QObject clients;
+    // Connections of others, opened first; the flood then comes from another address of the loopback network.
+    const QList<QTcpSocket*> others = openConnections(m_port, 10, {}, &clients);
+    QTRY_COMPARE(guard()->connectionCount(), 10);
+    const QList<QTcpSocket*> idle = openConnections(m_port, 400, {}, &clients, QHostAddress(u"127.0.0.2"_s));
+    if (idle.isEmpty())
+        QSKIP("no second loopback address to flood from");
+    // More idle sockets than the server keeps open: of the flood's address, the longest waiting make room.
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(idle.cbegin(), idle.cend(),
+                                         [](const QTcpSocket* socket) {
+                                             return socket->state() != QAbstractSocket::ConnectingState &&
+                                                    socket->state() != QAbstractSocket::HostLookupState;
+                                         }),
+                             15000);
+    // A handshake the kernel's queue had no room for is retried by the client after a second or more.
+    QTRY_COMPARE_WITH_TIMEOUT(guard()->connectionCount(), 256, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(connectedCount(idle), 246, 15000);
+    QCOMPARE(connectedCount(others), 10);
+    // The health check and the chatbot still get in, and are answered.
+    const HttpAnswer health = send("GET", u"/health"_s);
+    QCOMPARE(health.status, 200);
+    QCOMPARE(health.body, QByteArray("OK"));
+    QCOMPARE(send("POST", webhook(), utteranceBody).body, skill("⏳ AI가 분석 중입니다..."));
+    // The conversation ran to its reply, and is over before the next test.
+    QTRY_COMPARE(m_provider.requests.size(), 1);
+    QTRY_COMPARE(memoSends().size(), 1);
+    QVERIFY(guard()->connectionCount() <= 256);
+    // Closed by the clients, nothing is kept for them.
+    for (QTcpSocket* socket : idle + others)
+        socket->abort();
+    m_client.clearConnectionCache();
+    QTRY_COMPARE(guard()->connectionCount(), 0);
+    QCOMPARE(guard()->heldBytes(), 0);
+}
+
+void TestKakaoDirectService::bodyFloodHeldWithinTheCap()
+{
+    startServer();
+    QObject clients;
+    // Bodies of almost 1 MB each that never complete: together far more than the server holds.
+    const QByteArray head = "POST " + webhook().toUtf8() +
+                            " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 1048576\r\n\r\n";
+    const QByteArray partial = head + QByteArray(1000 * 1000, ' ');
+    const QList<QTcpSocket*> flood = openConnections(m_port, 40, partial, &clients);
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(flood.cbegin(), flood.cend(),
+                                         [](const QTcpSocket* socket) {
+                                             return socket->state() == QAbstractSocket::UnconnectedState ||
+                                                    (socket->state() == QAbstractSocket::ConnectedState &&
+                                                     socket->bytesToWrite() == 0);
+                                         }),
+                             10000);
+    QTest::qWait(200);
+    GuardedTcpServer* server = guard();
+    QVERIFY(server->heldBytes() > 8 * 1000 * 1000);
+    QVERIFY2(server->heldBytes() <= 16 * 1024 * 1024, qPrintable(QString::number(server->heldBytes())));
+    QVERIFY(connectedCount(flood) < 20);
+    // Small requests get through: the largest holders make room.
+    QCOMPARE(send("GET", u"/health"_s).body, QByteArray("OK"));
+    QCOMPARE(send("POST", webhook(), utteranceBody).body, skill("⏳ AI가 분석 중입니다..."));
+    QTRY_COMPARE(m_provider.requests.size(), 1);
+    QTRY_COMPARE(memoSends().size(), 1);
+    for (QTcpSocket* socket : flood)
+        socket->abort();
+    m_client.clearConnectionCache();
+    QTRY_COMPARE(server->heldBytes(), 0);
+    QTRY_COMPARE(server->connectionCount(), 0);
+}
+
 void TestKakaoDirectService::emptyUtterance_data()
 {
     QTest::addColumn<QByteArray>("body");
@@ -338,7 +635,7 @@ void TestKakaoDirectService::emptyUtterance()
 {
     QFETCH(QByteArray, body);
     startServer();
-    const HttpAnswer answer = send("POST", u"/"_s, body);
+    const HttpAnswer answer = send("POST", webhook(), body);
     QCOMPARE(answer.status, 200);
     QCOMPARE(answer.body, skill("명령을 인식하지 못했습니다."));
     QCOMPARE(answer.contentType, QByteArray("application/json; charset=utf-8"));
@@ -365,7 +662,7 @@ void TestKakaoDirectService::malformedRequest()
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
     startServer();
-    const HttpAnswer answer = send("POST", u"/skill"_s, body);
+    const HttpAnswer answer = send("POST", webhook(), body);
     QCOMPARE(answer.status, 200);
     const QString text =
         QJsonDocument::fromJson(answer.body)[u"template"_s][u"outputs"_s][0][u"simpleText"_s][u"text"_s].toString();
@@ -381,7 +678,7 @@ void TestKakaoDirectService::acknowledgedBeforeTheProviderAnswers()
     QElapsedTimer clock;
     clock.start();
     const HttpAnswer answer =
-        send("POST", u"/any/path"_s, QByteArray(R"({"intent":{},"userRequest":{"utterance":"견적서 써줘 "}})"));
+        send("POST", webhook(), QByteArray(R"({"intent":{},"userRequest":{"utterance":"견적서 써줘 "}})"));
     QVERIFY(answer.finished);
     QVERIFY(clock.elapsed() < 2000);
     QCOMPARE(answer.status, 200);
@@ -407,7 +704,7 @@ void TestKakaoDirectService::utteranceWithoutToken()
     settings.kakao_direct_port = m_port;
     saveSettings(settings);
     startServer();
-    QCOMPARE(send("POST", u"/"_s, R"({"userRequest":{"utterance":"질문"}})").body, skill("⏳ AI가 분석 중입니다..."));
+    QCOMPARE(send("POST", webhook(), R"({"userRequest":{"utterance":"질문"}})").body, skill("⏳ AI가 분석 중입니다..."));
     QTRY_COMPARE(m_provider.requests.size(), 1);
     QTest::qWait(200);
     QCOMPARE(m_kakao.requests.size(), 0);
@@ -418,7 +715,7 @@ void TestKakaoDirectService::createDocGoesToTheMemoChat()
     m_provider.script({Fakes::openAiAnswer(
         uR"({"action":"create_doc","customerName":"","items":[{"name":"모니터","qty":2,"price":220000}]})"_s)});
     startServer();
-    send("POST", u"/"_s, R"({"userRequest":{"utterance":"모니터 견적"}})");
+    send("POST", webhook(), R"({"userRequest":{"utterance":"모니터 견적"}})");
     QTRY_COMPARE(memoSends().size(), 1);
     const Request memo = memoSends().first();
     QCOMPARE(memo.header("Authorization"), QByteArray("Bearer access-1"));

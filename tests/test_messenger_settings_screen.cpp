@@ -1,6 +1,7 @@
 // The messenger settings screen against the real database and fake Telegram, Kakao and PHP relay servers on
 // 127.0.0.1: loading and saving, the Telegram look-up and test, the direct connection's token flows and chatbot
 // switch, the relay's tests, the busy flags and the status boxes.
+#include "core/local_settings.h"
 #include "db/db_helper.h"
 #include "fakes/fake_browser.h"
 #include "fakes/fake_http_server.h"
@@ -13,7 +14,11 @@
 #include "widgets/snackbar.h"
 #include "widgets/switch.h"
 
+#include <QClipboard>
 #include <QCoroTask>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -704,6 +709,72 @@ private slots:
         QTRY_VERIFY(!KakaoDirectService::isRunning());
         QTRY_COMPARE(line->text(), u"서버 중지됨"_s);
         QCOMPARE(stored().value(u"kakao_direct_bot_enabled"_s).toInt(), 0);
+    }
+
+    void skillAddressCopiedAndRenewed()
+    {
+        auto* screen = open();
+        QVERIFY(screen);
+        screen->showTab(MessengerSettingsScreen::Tab::KakaoTalk);
+        auto* address = child<QLineEdit>(screen, u"webhookAddressLineEdit"_s);
+        const QString token = KakaoDirectService::webhookToken();
+        QVERIFY(address->isReadOnly());
+        QVERIFY(address->text().startsWith(u"http://"_s));
+        QVERIFY2(address->text().endsWith(u":18080/kakao/"_s + token), qPrintable(address->text()));
+        // The address follows the port typed.
+        typeInto(child<QLineEdit>(screen, u"portLineEdit"_s), u"19090"_s);
+        QVERIFY(address->text().endsWith(u":19090/kakao/"_s + token));
+
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(child<QPushButton>(screen, u"copyAddressButton"_s), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), address->text());
+
+        // Asked first; cancelled, nothing changes.
+        for (const QString& button : {u"cancelButton"_s, u"confirmRenewButton"_s}) {
+            QTest::mouseClick(child<QPushButton>(screen, u"renewTokenButton"_s), Qt::LeftButton);
+            auto* dialog = waitForChild<QDialog>(screen, u"confirmDialog"_s);
+            QVERIFY(dialog);
+            QTest::mouseClick(child<QPushButton>(dialog, button), Qt::LeftButton);
+            QTRY_VERIFY(!screen->findChild<QDialog*>(u"confirmDialog"_s));
+        }
+        const QString renewed = KakaoDirectService::webhookToken();
+        QVERIFY(renewed != token);
+        QTRY_VERIFY(address->text().endsWith(u":19090/kakao/"_s + renewed));
+    }
+
+    void skillAddressChangedForAnExistingServer_data()
+    {
+        QTest::addColumn<bool>("botEnabled");
+        QTest::newRow("chatbot server set up") << true;
+        QTest::newRow("never set up") << false;
+    }
+
+    void skillAddressChangedForAnExistingServer()
+    {
+        QFETCH(bool, botEnabled);
+        LocalSettings::open()->remove(u"skillServer"_s);
+        MessengerSettings settings;
+        settings.kakao_direct_access_token = u"AT"_s;
+        settings.kakao_direct_bot_enabled = botEnabled;
+        settings.kakao_direct_port = Fakes::freePort();
+        wait(DbHelper::saveMessengerSettings(settings));
+        auto* screen = open();
+        QVERIFY(screen);
+        screen->showTab(MessengerSettingsScreen::Tab::KakaoTalk);
+        auto* notice = child<QLabel>(screen, u"addressChangedLabel"_s);
+        QCOMPARE(notice->isVisible(), botEnabled);
+        QVERIFY(child<QLineEdit>(screen, u"webhookAddressLineEdit"_s)
+                    ->text()
+                    .endsWith(u"/kakao/"_s + KakaoDirectService::webhookToken()));
+        // Said again on the next visit, until the new address was copied.
+        screen = open();
+        screen->showTab(MessengerSettingsScreen::Tab::KakaoTalk);
+        notice = child<QLabel>(screen, u"addressChangedLabel"_s);
+        QCOMPARE(notice->isVisible(), botEnabled);
+        QTest::mouseClick(child<QPushButton>(screen, u"copyAddressButton"_s), Qt::LeftButton);
+        QVERIFY(!notice->isVisible());
+        screen = open();
+        QVERIFY(!child<QLabel>(screen, u"addressChangedLabel"_s)->isVisibleTo(screen));
     }
 
     void chatbotSwitchNeedsAToken()

@@ -163,6 +163,8 @@ private slots:
     void answerNotOk_data();
     void answerNotOk();
     void missingUpdateIdEndsThePoll();
+    void replayedOrLowerIdsHandledOnce_data();
+    void replayedOrLowerIdsHandledOnce();
     void overlappingPollsHandleEachUpdateOnce();
     void timerKeepsTicking();
     void sendNeverFails();
@@ -333,6 +335,38 @@ void TestTelegramService::missingUpdateIdEndsThePoll()
     m_telegram.getUpdatesAnswer.reset();
     runTask(TelegramService::poll());
     QCOMPARE(offsetOf(m_telegram.getUpdates().last()), id(2));
+}
+
+void TestTelegramService::replayedOrLowerIdsHandledOnce_data()
+{
+    QTest::addColumn<QList<QList<qint64>>>("batches");
+    // 900200 stands for the base of the test's ids plus 900200, so each row starts above what was handled before.
+    QTest::newRow("replayed by later polls") << QList<QList<qint64>>{{900200}, {5}, {900200}};
+    QTest::newRow("lower and replayed in one batch") << QList<QList<qint64>>{{900200, 5, 900200}};
+}
+
+void TestTelegramService::replayedOrLowerIdsHandledOnce()
+{
+    QFETCH(QList<QList<qint64>>, batches);
+    // Only the first 900200 may be handled: the greeting once, and the assistant never (the lower id asks it).
+    const qint64 high = id(900200);
+    for (const QList<qint64>& batch : batches) {
+        QJsonArray updates;
+        for (qint64 n : batch)
+            updates << (n == 5 ? update(5, u"견적서 작성"_s) : update(high, u"/start"_s));
+        m_telegram.getUpdatesAnswer = Answer{200, updatesBody(updates)};
+        runTask(TelegramService::poll());
+    }
+    QCOMPARE(m_telegram.sends().size(), 1);
+    QVERIFY(m_telegram.sentTexts().first().startsWith(u"👋"_s));
+    QCOMPARE(m_provider.requests.size(), 0);
+    // Every poll after the first asked from past the highest id seen.
+    const QList<Request> polls = m_telegram.getUpdates();
+    for (qsizetype i = 1; i < polls.size(); ++i)
+        QCOMPARE(offsetOf(polls[i]), high + 1);
+    m_telegram.getUpdatesAnswer.reset();
+    runTask(TelegramService::poll());
+    QCOMPARE(offsetOf(m_telegram.getUpdates().last()), high + 1);
 }
 
 void TestTelegramService::overlappingPollsHandleEachUpdateOnce()

@@ -2,6 +2,7 @@
 
 #include "core/endpoints.h"
 #include "core/errors.h"
+#include "core/local_settings.h"
 #include "db/db_helper.h"
 #include "services/ai/ai_service.h"
 #include "services/http_client.h"
@@ -12,17 +13,22 @@
 #include <QCoroFuture>
 #include <QCoroTimer>
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -37,8 +43,83 @@ QPointer<QHttpServer> server;
 QPointer<QTcpServer> listener;
 
 const QString redirectUri = u"https://localhost"_s;
-// Skill requests are a few kilobytes; the headers get room beyond the body's 1 MB.
+// Skill requests are a few kilobytes; the headers get room beyond the body's 1 MB. Together, unfinished requests
+// hold at most 16 MB, and at most 256 connections are open: far beyond one chatbot's traffic, far below what
+// exhausts memory or a 1,024-descriptor limit.
 constexpr qint64 maxRequestBytes = 1024 * 1024 + 64 * 1024;
+constexpr qint64 maxHeldBytes = 16 * 1024 * 1024;
+constexpr int maxConnections = 256;
+
+const QString webhookPrefix = u"/kakao/"_s;
+const QString tokenKey = u"skillServer/token"_s;
+const QString addressChangedKey = u"skillServer/addressChanged"_s;
+// 192 bits; a kept token shorter than 128 bits' worth of Base64 (or edited by hand into anything else) is replaced.
+constexpr int tokenBytes = 24;
+constexpr int minTokenLength = 22;
+// The token the running server compares with; follows every renewal at once.
+QString currentToken;
+
+bool isTokenText(const QString& token)
+{
+    if (token.size() < minTokenLength)
+        return false;
+    for (const QChar c : token) {
+        const char16_t u = c.unicode();
+        const bool urlSafe = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                             u == '-' || u == '_';
+        if (!urlSafe)
+            return false;
+    }
+    return true;
+}
+
+QString makeToken()
+{
+    std::array<quint32, tokenBytes / 4> words;
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    const QByteArray bytes(reinterpret_cast<const char*>(words.data()), qsizetype(sizeof words));
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+// Keeps the settings file, which holds the secret, from other users of the computer (where the store is a file).
+void restrictToOwner(const QSettings& settings)
+{
+    const QString file = settings.fileName();
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const QFileInfo info(file);
+    if (info.isFile() && (info.permissions() & ~(ownerOnly | QFile::ReadUser | QFile::WriteUser)))
+        QFile::setPermissions(file, ownerOnly);
+}
+
+// Writes the settings out now, for the owner only.
+void keepPrivate(QSettings& settings)
+{
+    settings.sync();
+    restrictToOwner(settings);
+}
+
+// Compares in time that depends on the length only, so the answer's timing tells nothing of the secret.
+bool sameSecret(const QString& given, const QString& secret)
+{
+    if (secret.isEmpty() || given.size() != secret.size())
+        return false;
+    char16_t difference = 0;
+    for (qsizetype i = 0; i < secret.size(); ++i)
+        difference |= char16_t(given.at(i).unicode() ^ secret.at(i).unicode());
+    return difference == 0;
+}
+
+bool isWebhookPath(const QString& path)
+{
+    return path.startsWith(webhookPrefix) && sameSecret(path.mid(webhookPrefix.size()), currentToken);
+}
+
+// Only JSON is read: a browser sends a form or plain text to any address without asking first, never JSON.
+bool isJsonContent(const QByteArray& contentType)
+{
+    const QByteArray media = contentType.split(';').first().trimmed().toLower();
+    return media == "application/json";
+}
 
 // Closes the skill server at once: open connections are dropped, the objects go when control returns to the
 // event loop (the error that closes it may come from inside them).
@@ -101,14 +182,25 @@ void writeResponse(QHttpServerResponder& responder, const QString& text)
                     QHttpServerResponder::StatusCode::Ok);
 }
 
+// No answer carries an Access-Control-Allow-* header, so no web page is ever permitted to call the server.
 void handleRequest(const QHttpServerRequest& request, QHttpServerResponder& responder)
 {
-    if (request.method() == QHttpServerRequest::Method::Get && request.url().path() == u"/health"_s) {
+    const QString path = request.url().path();
+    if (request.method() == QHttpServerRequest::Method::Get && path == u"/health"_s) {
         responder.write("OK", "text/plain; charset=utf-8", QHttpServerResponder::StatusCode::Ok);
         return;
     }
     if (request.method() != QHttpServerRequest::Method::Post) {
         responder.write(QHttpServerResponder::StatusCode::MethodNotAllowed);
+        return;
+    }
+    // Nothing of a request to another address is read.
+    if (!isWebhookPath(path)) {
+        responder.write(QHttpServerResponder::StatusCode::NotFound);
+        return;
+    }
+    if (!isJsonContent(request.value("Content-Type"))) {
+        responder.write(QHttpServerResponder::StatusCode::UnsupportedMediaType);
         return;
     }
     QString utterance;
@@ -245,8 +337,11 @@ QCoro::Task<void> KakaoDirectService::startServer()
         running = false;
         co_return;
     }
+    // The server is set up: a token made now changes the address its chatbot was given.
+    ensureWebhookToken(true);
     const qint64 port = settings->kakao_direct_port;
-    auto* tcp = new GuardedTcpServer(maxRequestBytes, KakaoDirectService::timing().requestReadTimeout);
+    auto* tcp = new GuardedTcpServer(
+        {maxRequestBytes, maxHeldBytes, maxConnections, KakaoDirectService::timing().requestReadTimeout});
     if (port < 1 || port > 65535 || !tcp->listen(QHostAddress::AnyIPv4, quint16(port))) {
         delete tcp;
         running = false; // nothing is reported: serverPort stays none
@@ -267,6 +362,66 @@ QCoro::Task<void> KakaoDirectService::startServer()
                      [startedAs](QAbstractSocket::SocketError) { onServerError(startedAs); });
     server = http;
     listener = tcp;
+}
+
+QString KakaoDirectService::webhookToken()
+{
+    ensureWebhookToken(false);
+    return currentToken;
+}
+
+void KakaoDirectService::ensureWebhookToken(bool configured)
+{
+    std::unique_ptr<QSettings> settings = LocalSettings::open();
+    const QString kept = settings->value(tokenKey).toString();
+    if (isTokenText(kept)) {
+        currentToken = kept;
+        // Other settings written to the same file since may have left it readable by others.
+        restrictToOwner(*settings);
+        return;
+    }
+    // One already made by this process stays, so a settings store that cannot be written (or was removed
+    // meanwhile) does not change the address at every look.
+    if (!isTokenText(currentToken))
+        currentToken = makeToken();
+    settings->setValue(tokenKey, currentToken);
+    if (configured)
+        settings->setValue(addressChangedKey, true);
+    keepPrivate(*settings);
+}
+
+QString KakaoDirectService::renewWebhookToken()
+{
+    std::unique_ptr<QSettings> settings = LocalSettings::open();
+    currentToken = makeToken();
+    settings->setValue(tokenKey, currentToken);
+    settings->remove(addressChangedKey);
+    keepPrivate(*settings);
+    return currentToken;
+}
+
+QString KakaoDirectService::webhookPath()
+{
+    return webhookPrefix + webhookToken();
+}
+
+QString KakaoDirectService::webhookAddress(const QString& host, qint64 port)
+{
+    return u"http://"_s + host + u":"_s + QString::number(port) + webhookPath();
+}
+
+bool KakaoDirectService::webhookAddressChanged()
+{
+    return LocalSettings::open()->value(addressChangedKey, false).toBool();
+}
+
+void KakaoDirectService::acknowledgeWebhookAddress()
+{
+    std::unique_ptr<QSettings> settings = LocalSettings::open();
+    if (!settings->contains(addressChangedKey))
+        return;
+    settings->remove(addressChangedKey);
+    keepPrivate(*settings);
 }
 
 void KakaoDirectService::stop()

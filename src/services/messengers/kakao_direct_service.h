@@ -64,6 +64,21 @@ public:
     // Opens an http or https address in the default browser; false for any other address or when it fails.
     static bool openBrowser(const QString& address);
 
+    // The skill server's address carries a secret as its last segment ("/kakao/" + token), so only the chatbot
+    // given the address reaches the conversation. The token is 192 random bits in URL-safe Base64, made once and
+    // kept in this computer's settings, never in the books.
+    static QString webhookToken();
+    // Makes the token when none is kept. configured says a chatbot may already call the server without one: the
+    // address has then changed under it, and the settings page says so until the new one was copied or renewed.
+    static void ensureWebhookToken(bool configured);
+    // Replaces the token; the old address stops working at once.
+    static QString renewWebhookToken();
+    static QString webhookPath();
+    // The whole address to paste into the chatbot's skill setting.
+    static QString webhookAddress(const QString& host, qint64 port);
+    static bool webhookAddressChanged();
+    static void acknowledgeWebhookAddress();
+
     // The Kakao chatbot skill response showing text (also the channel relay's answer format).
     static QByteArray skillResponse(const QString& text);
 

@@ -24,7 +24,7 @@ std::function<void()> TelegramService::onInvoiceRegistered;
 namespace {
 bool running = false;
 bool polling = false; // a poll, with the handling of its batch, is under way
-qint64 offset = 0;    // the next update id wanted; in memory only
+qint64 offset = 0;    // the next update id wanted, only ever raised; in memory only
 QPointer<QTimer> timer;
 
 // The Bot API address of a method. The token goes into the path encoded, so no character of it can change the
@@ -101,8 +101,13 @@ QCoro::Task<void> pollOnce()
         const QJsonValue id = element.toObject().value(u"update_id"_s);
         if (!id.isDouble())
             co_return;
+        // An id below the offset was handed on already (or passed over): a server that sends it again, or a lower
+        // one, is not obeyed twice, and the offset never moves back.
+        const qint64 updateId = id.toInteger();
+        if (updateId < offset)
+            continue;
         // Past this update before it is handled: a later poll never hands it on again.
-        offset = id.toInteger() + 1;
+        offset = updateId + 1;
         co_await TelegramService::processUpdate(element.toObject(), settings);
     }
 }

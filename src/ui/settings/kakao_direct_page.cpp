@@ -3,12 +3,16 @@
 #include "core/endpoints.h"
 #include "services/messengers/kakao_direct_service.h"
 #include "widgets/card.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/settings_parts.h"
 #include "widgets/switch.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkInterface>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,6 +23,22 @@ using namespace MessengerParts;
 
 namespace {
 constexpr qint64 defaultPort = 18080;
+
+// The computer's address in its own network, for the skill address; a placeholder when it has none.
+QString lanAddress()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& interface : interfaces) {
+        const auto flags = interface.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning) ||
+            flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : interface.addressEntries())
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                return entry.ip().toString();
+    }
+    return u"{내 IP}"_s;
+}
 
 // tokens, a variable of the awaiting action and so alive until this ends, get what Kakao issued for the code.
 QCoro::Task<QString> exchangeTokens(QString code, QString key, KakaoDirectService::Tokens* tokens)
@@ -125,13 +145,102 @@ void KakaoDirectPage::addReceiveCard()
     portRow->addWidget(roleLabel(u"(기본: 18080)"_s, u"greyNote"_s, portLine));
     portRow->addStretch(1);
     receive->addWidget(portLine);
+    connect(m_port, &QLineEdit::textChanged, this, [this] { updateWebhookAddress(); });
+    addAddressRows(receive);
     auto* botGuide = new GuideBox(u"채팅봇 수신 설정 방법"_s, receive);
     botGuide->setObjectName(u"chatbotGuideBox"_s);
     botGuide->addStep(u"카카오 채널 파트너센터("_s + Endpoints::kakaoChannelCentre() + u")에서 채널 개설"_s);
-    botGuide->addStep(u"OpenBuilder → 스킬 서버 URL 등록:"_s, u"http://{내 IP}:{포트}/kakao-webhook"_s);
+    botGuide->addStep(u"OpenBuilder → 스킬 서버 URL 등록: 위의 스킬 서버 주소를 [복사]해 붙여넣기"_s);
     botGuide->addStep(u"포트포워딩(공유기) 또는 ngrok으로 외부 접근 가능하게 설정"_s);
     botGuide->addNote(u"포트포워딩 설정 없이도 발신(나에게 보내기)은 즉시 사용 가능합니다."_s);
     receive->addWidget(botGuide);
+}
+
+void KakaoDirectPage::addAddressRows(Card* receive)
+{
+    auto* caption = roleLabel(u"스킬 서버 주소"_s, u"stepText"_s, receive);
+    receive->addWidget(caption);
+    auto* addressLine = new QWidget(receive);
+    auto* addressRow = new QHBoxLayout(addressLine);
+    addressRow->setContentsMargins(0, 0, 0, 0);
+    addressRow->setSpacing(8);
+    // Read-only but selectable and reachable by Tab, so the address can be copied by hand as well.
+    m_address = new QLineEdit(addressLine);
+    m_address->setObjectName(u"webhookAddressLineEdit"_s);
+    m_address->setAccessibleName(u"스킬 서버 주소"_s);
+    m_address->setReadOnly(true);
+    caption->setBuddy(m_address);
+    addressRow->addWidget(m_address, 1);
+    QPushButton* copyButton = plainButton(u"복사"_s, u"outlined"_s, u"copyAddressButton"_s, addressLine);
+    copyButton->setIcon(lineIcon(Glyph::Copy, Theme::Role::Primary));
+    connect(copyButton, &QPushButton::clicked, this, &KakaoDirectPage::copyWebhookAddress);
+    addressRow->addWidget(copyButton);
+    QPushButton* renewButton = plainButton(u"새 토큰 만들기"_s, u"outlined"_s, u"renewTokenButton"_s, addressLine);
+    connect(renewButton, &QPushButton::clicked, this, [this] { renewWebhookToken(); });
+    addressRow->addWidget(renewButton);
+    receive->addWidget(addressLine);
+    receive->addWidget(note(u"주소 끝의 토큰을 아는 챗봇만 요청할 수 있습니다. 공유기 밖에서 받으려면 앞부분(http://…:포트)을 "
+                            u"공인 IP나 ngrok 주소로 바꿔 넣으세요."_s,
+                            receive));
+    m_addressChanged = roleLabel(u"⚠️ 보안을 위해 스킬 서버 주소가 바뀌었습니다. OpenBuilder의 스킬 서버 URL을 위의 새 "
+                                 u"주소로 바꿔 주세요. 예전 주소로 오는 요청은 처리하지 않습니다."_s,
+                                 u"warningNote"_s, receive);
+    m_addressChanged->setObjectName(u"addressChangedLabel"_s);
+    m_addressChanged->setWordWrap(true);
+    m_addressChanged->hide();
+    receive->addWidget(m_addressChanged);
+    m_addressStatus.addBox(receive, u"addressStatusBox"_s);
+}
+
+void KakaoDirectPage::showWebhookAddress(bool configured)
+{
+    KakaoDirectService::ensureWebhookToken(configured);
+    m_addressShown = true;
+    updateWebhookAddress();
+}
+
+void KakaoDirectPage::updateWebhookAddress()
+{
+    if (!m_addressShown)
+        return;
+    bool parsed = false;
+    const qint64 port = m_port->text().trimmed().toLongLong(&parsed);
+    m_address->setText(KakaoDirectService::webhookAddress(lanAddress(), parsed ? port : defaultPort));
+    m_address->setCursorPosition(0);
+    m_address->setToolTip(m_address->text());
+    m_addressChanged->setVisible(KakaoDirectService::webhookAddressChanged());
+}
+
+QString KakaoDirectPage::webhookAddress() const
+{
+    return m_address->text();
+}
+
+void KakaoDirectPage::copyWebhookAddress()
+{
+    if (!m_addressShown)
+        return;
+    QGuiApplication::clipboard()->setText(m_address->text());
+    // Taken: the note about the changed address has done its work.
+    KakaoDirectService::acknowledgeWebhookAddress();
+    m_addressChanged->hide();
+    m_addressStatus.set(u"✅ 주소를 복사했습니다. OpenBuilder의 스킬 서버 URL에 붙여넣으세요."_s);
+}
+
+QCoro::Task<> KakaoDirectPage::renewWebhookToken()
+{
+    if (!m_addressShown)
+        co_return;
+    QPointer<KakaoDirectPage> self(this);
+    const bool confirmed = co_await confirmAction(
+        this, u"새 토큰 만들기"_s,
+        u"새 토큰을 만들면 지금 주소는 바로 작동하지 않습니다.\n챗봇의 스킬 서버 URL을 새 주소로 바꿔야 합니다."_s,
+        u"새로 만들기"_s, u"confirmRenewButton"_s);
+    if (!self || !confirmed)
+        co_return;
+    KakaoDirectService::renewWebhookToken();
+    updateWebhookAddress();
+    m_addressStatus.set(u"✅ 새 주소를 만들었습니다. 예전 주소는 더 이상 작동하지 않습니다."_s);
 }
 
 void KakaoDirectPage::load(const MessengerSettings& stored)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class BusyButton;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class StateLine;
@@ -24,6 +25,9 @@ public:
 
     // Fills the fields from the stored record; the screen has every page drawn after loading.
     void load(const MessengerSettings& stored);
+    // Shows the skill server's address once the settings were read, making its token when there is none yet;
+    // configured says whether the chatbot server was already set up (the address then changed under it).
+    void showWebhookAddress(bool configured);
     // Puts what the fields hold into the record to store.
     void writeInto(MessengerSettings& settings) const;
     // Draws the token's controls and the server's state again.
@@ -38,22 +42,31 @@ public:
     QCoro::Task<> setNotify(bool on);
     QCoro::Task<> testSend();
     QCoro::Task<> setChatbotEnabled(bool on);
+    void copyWebhookAddress();
+    // Asks first: the address the chatbot was given stops working.
+    QCoro::Task<> renewWebhookToken();
 
     bool isTestBusy() const { return m_test.isBusy(); }
     bool isExchangeBusy() const { return m_exchange.isBusy(); }
     QString status() const { return m_status.text(); }
     QString accessToken() const { return m_accessToken; }
     QString refreshToken() const { return m_refreshToken; }
+    QString webhookAddress() const;
+    QString addressStatus() const { return m_addressStatus.text(); }
 
 private:
     void addLoginCard();
     void addSendCard();
     void addReceiveCard();
+    void addAddressRows(Card* receive);
+    void updateWebhookAddress();
 
     Save m_save;
     StatusAction m_exchange{this};
     StatusAction m_test{this};
     StatusText m_status;
+    StatusText m_addressStatus;
+    bool m_addressShown = false;
     QString m_accessToken;
     QString m_refreshToken;
 
@@ -68,4 +81,6 @@ private:
     StateLine* m_serverState;
     Switch* m_chatbotEnabled;
     QLineEdit* m_port;
+    QLineEdit* m_address;
+    QLabel* m_addressChanged;
 };

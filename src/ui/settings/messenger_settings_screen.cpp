@@ -131,6 +131,9 @@ QCoro::Task<> MessengerSettingsScreen::load()
         m_direct->load(*stored);
         m_relay->load(*stored);
     }
+    // Not after a failed read: that says nothing of whether the chatbot server was set up.
+    if (failure.isEmpty())
+        m_direct->showWebhookAddress(stored && stored->kakao_direct_bot_enabled);
     m_loading = false;
     showSaveState();
     refreshPages();
