@@ -1,4 +1,5 @@
 #include "db/db_helper.h"
+#include "fakes/fake_tray.h"
 #include "platform/single_instance.h"
 #include "support/test_support.h"
 #include "ui/shell/home_shell.h"
@@ -52,16 +53,29 @@ private slots:
         }
     }
 
+    void secondStartRaisesTheFirstAndEnds_data()
+    {
+        QTest::addColumn<bool>("inTray");
+        QTest::newRow("minimised") << false;
+        QTest::newRow("in the tray") << true;
+    }
     void secondStartRaisesTheFirstAndEnds()
     {
+        QFETCH(bool, inTray);
         SingleInstance first(DbHelper::databasePath());
         QCOMPARE(first.claim(), SingleInstance::Claim::Primary);
         first.listen();
         HomeShell shell;
         connect(&first, &SingleInstance::activationRequested, &shell, &HomeShell::bringToFront);
         QSignalSpy asked(&first, &SingleInstance::activationRequested);
-        shell.showMinimized();
-        QTRY_VERIFY(shell.windowState() & Qt::WindowMinimized);
+        if (inTray) {
+            Fakes::useFakeTray();
+            QVERIFY(shell.startInBackground());
+            QVERIFY(!shell.isVisible());
+        } else {
+            shell.showMinimized();
+            QTRY_VERIFY(shell.windowState() & Qt::WindowMinimized);
+        }
 
         startApp(m_app, qEnvironmentVariable("QUORVAN_DOCUMENTS_DIR"));
         QVERIFY(m_app.waitForStarted(startTimeoutMs));
@@ -72,6 +86,8 @@ private slots:
         QTRY_COMPARE(asked.count(), 1);
         QVERIFY(!(shell.windowState() & Qt::WindowMinimized));
         QVERIFY(shell.isVisible());
+        QVERIFY(!shell.isInTray());
+        Fakes::useSystemTray();
     }
 
     void aLiveLockHoldsAndACrashedOneIsTakenOver()
