@@ -186,6 +186,9 @@ private slots:
         QCOMPARE(seen,
                  (QStringList{u"Telegram"_s, u"KakaoChannel"_s, u"KakaoDirect"_s, u"KakaoRelay"_s, u"quit ----"_s}));
         QVERIFY(!lastTraySurface()->isVisible());
+        // Ending the program closes its windows, and this one no longer goes to the tray instead.
+        shell.bringToFront();
+        QVERIFY(shell.close());
     }
 
     // Started in the background: no window, the bots and the tray icon; a second start brings the window.

@@ -11,9 +11,11 @@
 #include "ui/shell/startup_tasks.h"
 #include "ui/shell/tray_icon.h"
 
+#include <QApplication>
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QCoroFuture>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -415,7 +418,10 @@ void HomeShell::startAfterFirstFrame()
 void HomeShell::closeEvent(QCloseEvent* event)
 {
     // Without a tray there would be no way back to a hidden window, so closing quits as it always did.
-    if (BackgroundMode::keepBotsOnClose() && BackgroundMode::trayAvailable()) {
+    // Ending the program (the tray's "종료", the session's end) closes every window, and a refused close would
+    // cancel it.
+    if (!m_quitting && !qApp->isSavingSession() && BackgroundMode::keepBotsOnClose() &&
+        BackgroundMode::trayAvailable()) {
         event->ignore();
         hideToTray();
         return;
@@ -437,7 +443,7 @@ bool HomeShell::startInBackground()
 
 void HomeShell::hideToTray()
 {
-    m_trayGeometry = saveGeometry();
+    m_trayPlace = frameGeometry();
     m_inTray = true;
     hide();
     updateTray();
@@ -451,14 +457,15 @@ void HomeShell::showFromTray()
     if (!m_inTray)
         return;
     m_inTray = false;
-    // Back on the screen it was on, even if the window manager would place a newly shown window elsewhere.
-    if (!m_trayGeometry.isEmpty())
-        restoreGeometry(m_trayGeometry);
     // The counters raised while hidden have renewed their lists already; the others (a period that started
     // yesterday, a list someone else's bot wrote to) are read anew as well.
     recreateScreen();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
+    // Back where it was: a window mapped again is placed anew by some window managers, so it is moved once shown.
+    // Not onto a screen that has gone meanwhile.
+    if (m_trayPlace.isValid() && QGuiApplication::screenAt(m_trayPlace.center()) && windowHandle())
+        windowHandle()->setFramePosition(m_trayPlace.topLeft());
     raise();
     activateWindow();
     updateTray();
@@ -467,6 +474,7 @@ void HomeShell::showFromTray()
 void HomeShell::quitFromTray()
 {
     // The order of a closing window: the bots first, in their order, then the program ends.
+    m_quitting = true;
     m_messengers->stop();
     if (m_tray)
         m_tray->setVisible(false);

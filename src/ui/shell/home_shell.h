@@ -2,8 +2,8 @@
 
 #include "ui/shell/screen_factory.h"
 
-#include <QByteArray>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -124,7 +124,8 @@ private:
     std::unique_ptr<StartupTasks> m_startupTasks;
     std::unique_ptr<TrayIcon> m_tray;
     bool m_inTray = false;
-    QByteArray m_trayGeometry; // where the window was when it went to the tray
+    bool m_quitting = false; // "종료" was chosen: closing closes
+    QRect m_trayPlace;       // the window's frame when it went to the tray
 
     QList<QPushButton*> m_groupButtons;
     QPushButton* m_aiToggle = nullptr;
