@@ -106,6 +106,16 @@ private slots:
         QVERIFY(!QFile::exists(entryPath()));
     }
 
+    // An entry left by a copy that has moved since starts this one; none is made where the user has none.
+    void refreshFollowsTheExecutable()
+    {
+        BackgroundMode::refreshStartAtLogin();
+        QVERIFY(!Autostart::isEnabled());
+        QVERIFY(Autostart::enable(u"/old/place/quorvan"_s, {BackgroundMode::option()}));
+        BackgroundMode::refreshStartAtLogin();
+        QCOMPARE(storedExec(), Autostart::desktopExec(QCoreApplication::applicationFilePath(), {u"--background"_s}));
+    }
+
     // Without a tray the first switch is off, cannot be turned on and says why in one line; the login entry works
     // either way, the window then shows at login.
     void withoutTrayTheKeepSwitchIsDisabled_data()

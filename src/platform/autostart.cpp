@@ -90,7 +90,10 @@ bool Autostart::enable(const QString& program, const QStringList& arguments)
 {
 #ifdef Q_OS_WIN
     QSettings run(runKey, QSettings::NativeFormat);
-    run.setValue(valueName, windowsCommand(program, arguments));
+    const QString command = windowsCommand(program, arguments);
+    if (run.value(valueName).toString() == command)
+        return true;
+    run.setValue(valueName, command);
     run.sync();
     return run.status() == QSettings::NoError;
 #else
@@ -107,6 +110,11 @@ bool Autostart::enable(const QString& program, const QStringList& arguments)
                           u"Icon=quorvan\n"
                           u"Terminal=false\n"
                           u"X-GNOME-Autostart-enabled=true\n"_s;
+    {
+        QFile current(path);
+        if (current.open(QIODevice::ReadOnly) && current.readAll() == entry.toUtf8())
+            return true;
+    }
     // Written whole or not at all: a session manager never reads half an entry.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -10,7 +10,8 @@ namespace Autostart {
 // Where the entry lives: the desktop file, or the registry key and value name on Windows.
 QString entryLocation();
 bool isEnabled();
-// Writes the entry that starts program with arguments; false when it could not be written.
+// Writes the entry that starts program with arguments (nothing when it is so already); false when it could not be
+// written.
 bool enable(const QString& program, const QStringList& arguments);
 // Removes the entry; true when none is left.
 bool disable();

@@ -52,6 +52,12 @@ bool BackgroundMode::setStartAtLogin(bool on)
     return done;
 }
 
+void BackgroundMode::refreshStartAtLogin()
+{
+    if (Autostart::isEnabled())
+        Autostart::enable(QCoreApplication::applicationFilePath(), {option()});
+}
+
 bool BackgroundMode::trayAvailable()
 {
     const auto& available = availability();

@@ -24,6 +24,8 @@ public:
     static bool startAtLogin();
     // Writes or removes the login entry that starts this executable with option(); false when that failed.
     static bool setStartAtLogin(bool on);
+    // Points an existing login entry at this executable, which may have been moved or updated since it was written.
+    static void refreshStartAtLogin();
 
     // Whether the desktop shows tray icons. Tests stand in an answer; an empty function restores the system's.
     static bool trayAvailable();

@@ -413,6 +413,7 @@ void HomeShell::startAfterFirstFrame()
     // totals.
     m_messengers->start();
     m_startupTasks->start();
+    BackgroundMode::refreshStartAtLogin();
 }
 
 void HomeShell::closeEvent(QCloseEvent* event)
