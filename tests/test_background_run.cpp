@@ -88,7 +88,7 @@ class TestBackgroundRun : public QObject {
     {
         QSignalSpy read(&shell, &HomeShell::startupSettingsRead);
         shell.show();
-        QVERIFY(read.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(read.count(), 1, 5000);
     }
 
 private slots:
@@ -199,7 +199,7 @@ private slots:
         QSignalSpy firstFrame(&shell, &HomeShell::firstFrameShown);
         QSignalSpy read(&shell, &HomeShell::startupSettingsRead);
         QVERIFY(shell.startInBackground());
-        QVERIFY(read.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(read.count(), 1, 5000);
         QCOMPARE(firstFrame.count(), 1); // the one-copy socket listens on this
         QVERIFY(!shell.isVisible());
         QVERIFY(TelegramService::isRunning());

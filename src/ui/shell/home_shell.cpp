@@ -418,9 +418,8 @@ void HomeShell::startAfterFirstFrame()
 
 void HomeShell::closeEvent(QCloseEvent* event)
 {
-    // Without a tray there would be no way back to a hidden window, so closing quits as it always did.
-    // Ending the program (the tray's "종료", the session's end) closes every window, and a refused close would
-    // cancel it.
+    // Without a tray there would be no way back to a hidden window, so closing quits as it always did. And ending
+    // the program (the tray's "종료", the session's end) closes every window, which a refused close would cancel.
     if (!m_quitting && !qApp->isSavingSession() && BackgroundMode::keepBotsOnClose() &&
         BackgroundMode::trayAvailable()) {
         event->ignore();

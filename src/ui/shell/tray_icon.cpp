@@ -47,7 +47,7 @@ private:
 QIcon programIcon()
 {
     const QIcon own = QApplication::windowIcon();
-    if (!own.isNull() && !own.availableSizes().isEmpty())
+    if (!own.isNull())
         return own;
     QIcon icon;
     for (const int side : {16, 22, 24, 32, 48, 64}) {
