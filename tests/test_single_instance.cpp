@@ -16,14 +16,14 @@ namespace {
 constexpr int startTimeoutMs = 30000;
 
 // The application in a documents folder of its own, without a screen.
-void startApp(QProcess& process, const QString& documentsDir)
+void startApp(QProcess& process, const QString& documentsDir, const QStringList& arguments = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QUORVAN_DOCUMENTS_DIR"_s, documentsDir);
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QString::fromUtf8(QUORVAN_APP_PATH), {});
+    process.start(QString::fromUtf8(QUORVAN_APP_PATH), arguments);
 }
 
 bool answers(const QString& serverName)
@@ -128,6 +128,18 @@ private slots:
         stranger.flush();
         QTRY_COMPARE(stranger.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(asked.count(), 0);
+    }
+
+    // The login start's option is known to the program; with no tray here it starts as usual and holds the lock.
+    void backgroundOptionWithoutTrayStartsAsUsual()
+    {
+        QTemporaryDir other;
+        QVERIFY(other.isValid());
+        startApp(m_app, other.path(), {u"--background"_s});
+        QVERIFY(m_app.waitForStarted(startTimeoutMs));
+        const QString server = SingleInstance(other.filePath(u"Quorvan/invoices.db"_s)).serverName();
+        QTRY_VERIFY_WITH_TIMEOUT(answers(server) || m_app.state() == QProcess::NotRunning, startTimeoutMs);
+        QCOMPARE(m_app.state(), QProcess::Running);
     }
 
     // The note is written over the last holder's: a longer one left behind must not trail after it.
