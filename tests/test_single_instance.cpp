@@ -1,4 +1,5 @@
 #include "db/db_helper.h"
+#include "fakes/fake_tray.h"
 #include "platform/single_instance.h"
 #include "support/test_support.h"
 #include "ui/shell/home_shell.h"
@@ -15,14 +16,14 @@ namespace {
 constexpr int startTimeoutMs = 30000;
 
 // The application in a documents folder of its own, without a screen.
-void startApp(QProcess& process, const QString& documentsDir)
+void startApp(QProcess& process, const QString& documentsDir, const QStringList& arguments = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QUORVAN_DOCUMENTS_DIR"_s, documentsDir);
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QString::fromUtf8(QUORVAN_APP_PATH), {});
+    process.start(QString::fromUtf8(QUORVAN_APP_PATH), arguments);
 }
 
 bool answers(const QString& serverName)
@@ -52,16 +53,29 @@ private slots:
         }
     }
 
+    void secondStartRaisesTheFirstAndEnds_data()
+    {
+        QTest::addColumn<bool>("inTray");
+        QTest::newRow("minimised") << false;
+        QTest::newRow("in the tray") << true;
+    }
     void secondStartRaisesTheFirstAndEnds()
     {
+        QFETCH(bool, inTray);
         SingleInstance first(DbHelper::databasePath());
         QCOMPARE(first.claim(), SingleInstance::Claim::Primary);
         first.listen();
         HomeShell shell;
         connect(&first, &SingleInstance::activationRequested, &shell, &HomeShell::bringToFront);
         QSignalSpy asked(&first, &SingleInstance::activationRequested);
-        shell.showMinimized();
-        QTRY_VERIFY(shell.windowState() & Qt::WindowMinimized);
+        if (inTray) {
+            Fakes::useFakeTray();
+            QVERIFY(shell.startInBackground());
+            QVERIFY(!shell.isVisible());
+        } else {
+            shell.showMinimized();
+            QTRY_VERIFY(shell.windowState() & Qt::WindowMinimized);
+        }
 
         startApp(m_app, qEnvironmentVariable("QUORVAN_DOCUMENTS_DIR"));
         QVERIFY(m_app.waitForStarted(startTimeoutMs));
@@ -72,6 +86,8 @@ private slots:
         QTRY_COMPARE(asked.count(), 1);
         QVERIFY(!(shell.windowState() & Qt::WindowMinimized));
         QVERIFY(shell.isVisible());
+        QVERIFY(!shell.isInTray());
+        Fakes::useSystemTray();
     }
 
     void aLiveLockHoldsAndACrashedOneIsTakenOver()
@@ -112,6 +128,18 @@ private slots:
         stranger.flush();
         QTRY_COMPARE(stranger.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(asked.count(), 0);
+    }
+
+    // The login start's option is known to the program; with no tray here it starts as usual and holds the lock.
+    void backgroundOptionWithoutTrayStartsAsUsual()
+    {
+        QTemporaryDir other;
+        QVERIFY(other.isValid());
+        startApp(m_app, other.path(), {u"--background"_s});
+        QVERIFY(m_app.waitForStarted(startTimeoutMs));
+        const QString server = SingleInstance(other.filePath(u"Quorvan/invoices.db"_s)).serverName();
+        QTRY_VERIFY_WITH_TIMEOUT(answers(server) || m_app.state() == QProcess::NotRunning, startTimeoutMs);
+        QCOMPARE(m_app.state(), QProcess::Running);
     }
 
     // The note is written over the last holder's: a longer one left behind must not trail after it.

@@ -4,6 +4,7 @@
 #include "db/db_helper.h"
 #include "services/messengers/kakao_php_service.h"
 #include "ui/common/first_load.h"
+#include "ui/settings/background_run_band.h"
 #include "ui/settings/kakao_direct_page.h"
 #include "ui/settings/kakao_relay_page.h"
 #include "ui/settings/messenger_parts.h"
@@ -44,6 +45,8 @@ MessengerSettingsScreen::MessengerSettingsScreen(QWidget* parent) : QWidget(pare
     tabRow->addWidget(m_tabs);
     tabRow->addStretch(1);
     layout->addWidget(tabBand);
+    // For every bot at once, so above both tabs.
+    layout->addWidget(new BackgroundRunBand(this));
 
     auto* pages = new QStackedWidget(this);
     auto* telegramColumn = new CardColumn(u"telegramScrollArea"_s, pages);

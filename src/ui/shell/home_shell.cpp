@@ -1,13 +1,21 @@
 #include "ui/shell/home_shell.h"
 
+#include "core/errors.h"
+#include "db/db_helper.h"
 #include "platform/startup_heap.h"
+#include "ui/common/background_mode.h"
 #include "ui/settings/backup_screen.h"
 #include "ui/shell/ai_chat_panel.h"
 #include "ui/shell/menu.h"
 #include "ui/shell/messenger_services.h"
 #include "ui/shell/startup_tasks.h"
+#include "ui/shell/tray_icon.h"
 
+#include <QApplication>
 #include <QBackingStore>
+#include <QCloseEvent>
+#include <QCoroFuture>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -16,6 +24,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -100,6 +109,8 @@ HomeShell::HomeShell(QWidget* parent, QSize startSize)
     connect(m_messengers.get(), &MessengerServices::invoiceRegistered, this, &HomeShell::onInvoiceRegistered);
     connect(m_messengers.get(), &MessengerServices::settingsRead, this, &HomeShell::startupSettingsRead);
     connect(m_startupTasks.get(), &StartupTasks::backupDone, this, &HomeShell::startupBackupDone);
+    connect(m_messengers.get(), &MessengerServices::settingsRead, this, [this] { refreshTrayToolTip(); });
+    connect(&BackgroundMode::instance(), &BackgroundMode::keepBotsOnCloseChanged, this, &HomeShell::updateTray);
 
     render();
 }
@@ -349,6 +360,10 @@ void HomeShell::recreateScreen()
 
 void HomeShell::bringToFront()
 {
+    if (m_inTray) {
+        showFromTray();
+        return;
+    }
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();
@@ -375,6 +390,7 @@ void HomeShell::showEvent(QShowEvent* event)
         return;
     m_shownOnce = true;
     m_messengers->wireCallbacks();
+    updateTray();
     // A window that is never painted (started minimised) starts them anyway.
     QTimer::singleShot(firstFrameGraceMs, this, &HomeShell::startAfterFirstFrame);
 }
@@ -397,4 +413,102 @@ void HomeShell::startAfterFirstFrame()
     // totals.
     m_messengers->start();
     m_startupTasks->start();
+    BackgroundMode::refreshStartAtLogin();
+}
+
+void HomeShell::closeEvent(QCloseEvent* event)
+{
+    // Without a tray there would be no way back to a hidden window, so closing quits as it always did. And ending
+    // the program (the tray's "종료", the session's end) closes every window, which a refused close would cancel.
+    if (!m_quitting && !qApp->isSavingSession() && BackgroundMode::keepBotsOnClose() &&
+        BackgroundMode::trayAvailable()) {
+        event->ignore();
+        hideToTray();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+bool HomeShell::startInBackground()
+{
+    if (m_shownOnce || !BackgroundMode::trayAvailable())
+        return false;
+    m_shownOnce = true;
+    m_inTray = true;
+    m_messengers->wireCallbacks();
+    updateTray();
+    startAfterFirstFrame();
+    return true;
+}
+
+void HomeShell::hideToTray()
+{
+    m_trayPlace = frameGeometry();
+    m_inTray = true;
+    hide();
+    updateTray();
+    refreshTrayToolTip();
+    if (m_tray && BackgroundMode::takeFirstHide())
+        m_tray->showHiddenMessage();
+}
+
+void HomeShell::showFromTray()
+{
+    if (!m_inTray)
+        return;
+    m_inTray = false;
+    // The counters raised while hidden have renewed their lists already; the others (a period that started
+    // yesterday, a list someone else's bot wrote to) are read anew as well.
+    recreateScreen();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    // Back where it was: a window mapped again is placed anew by some window managers, so it is moved once shown.
+    // Not onto a screen that has gone meanwhile.
+    if (m_trayPlace.isValid() && QGuiApplication::screenAt(m_trayPlace.center()) && windowHandle())
+        windowHandle()->setFramePosition(m_trayPlace.topLeft());
+    raise();
+    activateWindow();
+    updateTray();
+}
+
+void HomeShell::quitFromTray()
+{
+    // The order of a closing window: the bots first, in their order, then the program ends.
+    m_quitting = true;
+    m_messengers->stop();
+    if (m_tray)
+        m_tray->setVisible(false);
+    emit quitRequested();
+}
+
+void HomeShell::updateTray()
+{
+    const bool wanted = BackgroundMode::trayAvailable() && (m_inTray || BackgroundMode::keepBotsOnClose());
+    if (!wanted) {
+        if (m_tray)
+            m_tray->setVisible(false);
+        return;
+    }
+    if (!m_tray) {
+        m_tray = std::make_unique<TrayIcon>();
+        connect(m_tray.get(), &TrayIcon::openRequested, this, &HomeShell::bringToFront);
+        connect(m_tray.get(), &TrayIcon::quitRequested, this, &HomeShell::quitFromTray);
+        refreshTrayToolTip();
+    }
+    m_tray->setVisible(true);
+}
+
+QCoro::Task<> HomeShell::refreshTrayToolTip()
+{
+    if (!m_tray)
+        co_return;
+    QPointer<HomeShell> self(this);
+    std::optional<MessengerSettings> settings;
+    try {
+        settings = co_await DbHelper::getMessengerSettings();
+    } catch (const AppError&) {
+        // Telegram then counts as off; the other bots tell their state themselves.
+    }
+    if (self && self->m_tray)
+        self->m_tray->setBots(MessengerServices::answeringBots(settings));
 }

@@ -3,7 +3,10 @@
 #include "ui/shell/screen_factory.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 
@@ -16,6 +19,7 @@ class QVBoxLayout;
 class AiChatPanel;
 class MessengerServices;
 class StartupTasks;
+class TrayIcon;
 struct AiPanelHooks;
 
 // The main window: top menu of five groups, sidebar of the selected group, the work area with
@@ -59,8 +63,21 @@ public:
     int panelWidth() const;
     void setPanelWidth(int width);
 
-    // Shows the window restored from the task bar and in front, as a second start of the application asks.
+    // Shows the window restored from the task bar (or brought back from the tray) and in front, as a second start
+    // of the application asks.
     void bringToFront();
+
+    // Starts the bots and the start-up work with the window hidden and the tray icon shown; false, doing nothing,
+    // where the desktop has no tray, so the caller shows the window instead.
+    bool startInBackground();
+    // Back from the tray where it was, showing the screen it showed, read anew.
+    void showFromTray();
+    // The tray's "종료": the bots stop in their order, then quitRequested.
+    void quitFromTray();
+    bool isInTray() const { return m_inTray; }
+    // Null while no icon is shown or was ever needed.
+    TrayIcon* trayIcon() const { return m_tray.get(); }
+    MessengerServices* messengerServices() const { return m_messengers.get(); }
 
 signals:
     // The first frame is on screen (or a second has passed without one); start-up work that waits for it begins.
@@ -69,10 +86,14 @@ signals:
     void startupSettingsRead();
     // The start-up backup check has finished: a backup written, none due, or its failure shown.
     void startupBackupDone();
+    // The program should end: "종료" was chosen in the tray. (A window closed without the tray ends it as the last
+    // window closed.)
+    void quitRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void prepareFirstFrame(QSize size);
@@ -87,6 +108,10 @@ private:
     // Discards the shown screen and creates it anew, after the database file was replaced under it.
     void recreateScreen();
     AiPanelHooks aiPanelHooks();
+    void hideToTray();
+    // The icon shows while the bots may outlive the window: the setting is on, or the window is in the tray.
+    void updateTray();
+    QCoro::Task<> refreshTrayToolTip();
 
     int m_topIdx = 0;
     int m_sideIdx = 0;
@@ -97,6 +122,10 @@ private:
     // Stopped as the window goes, before its screens are.
     std::unique_ptr<MessengerServices> m_messengers;
     std::unique_ptr<StartupTasks> m_startupTasks;
+    std::unique_ptr<TrayIcon> m_tray;
+    bool m_inTray = false;
+    bool m_quitting = false; // "종료" was chosen: closing closes
+    QRect m_trayPlace;       // the window's frame when it went to the tray
 
     QList<QPushButton*> m_groupButtons;
     QPushButton* m_aiToggle = nullptr;

@@ -101,6 +101,21 @@ void MessengerServices::stop()
     }
 }
 
+QStringList MessengerServices::answeringBots(const std::optional<MessengerSettings>& settings)
+{
+    QStringList bots;
+    if (TelegramService::isRunning() && settings && settings->telegram_enabled &&
+        !settings->telegram_bot_token.trimmed().isEmpty() && !settings->telegram_chat_id.trimmed().isEmpty())
+        bots << u"Telegram"_s;
+    if (KakaoChannelService::isRunning())
+        bots << u"카카오 채널"_s;
+    if (KakaoDirectService::isRunning())
+        bots << u"카카오 챗봇"_s;
+    if (KakaoPhpService::instance().isPolling())
+        bots << u"PHP 릴레이"_s;
+    return bots;
+}
+
 void MessengerServices::noticeDocCreated()
 {
     sendKakaoNotices(u"📄 문서가 등록되었습니다. 앱 → 견적관리에서 확인하세요."_s);

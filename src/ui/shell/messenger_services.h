@@ -1,8 +1,13 @@
 #pragma once
 
+#include "core/models.h"
+
 #include <QObject>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 // The messenger bots that run while the main window is open: Telegram, the KakaoTalk channel, KakaoTalk direct and
 // the PHP relay. The bots themselves are process-wide; this object starts them once, reports what they store and
@@ -25,6 +30,9 @@ public:
     // Stops the bots in the order they were started, when this object started them.
     void stop();
     bool isStarted() const { return m_started; }
+    // The names of the bots that answer now, as the tray's tooltip lists them: Telegram only with its settings
+    // switched on and filled in, as its poller runs either way.
+    static QStringList answeringBots(const std::optional<MessengerSettings>& settings);
 
     // The KakaoTalk notices of a document or an invoice the assistant stored.
     static void noticeDocCreated();

@@ -5,6 +5,7 @@
 #include "platform/font_setup.h"
 #include "platform/single_instance.h"
 #include "platform/startup_heap.h"
+#include "ui/common/background_mode.h"
 #include "ui/shell/home_shell.h"
 #include "widgets/theme.h"
 
@@ -92,12 +93,17 @@ int QuorvanApp::run()
         DbHelper::finishPendingWork(finishWorkTimeoutMs);
         return 1;
     }
-    shell.show();
     if (instance) {
         connect(instance.get(), &SingleInstance::activationRequested, &shell, &HomeShell::bringToFront);
         // A later copy retries until this one answers, so the socket can wait for the first frame.
         connect(&shell, &HomeShell::firstFrameShown, instance.get(), &SingleInstance::listen);
     }
+    // The tray's "종료"; a window closed without the tray ends the program as the last window.
+    connect(&shell, &HomeShell::quitRequested, this, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Started at login: no window, only the bots and the tray icon; without a tray the window shows as usual.
+    const bool background = arguments().contains(BackgroundMode::option());
+    if (!background || !shell.startInBackground())
+        shell.show();
     const int code = exec();
     // A save made just before closing is not cut off, and no task meets the teardown of the program's statics.
     if (!DbHelper::finishPendingWork(finishWorkTimeoutMs))
