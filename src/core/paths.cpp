@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,4 +27,18 @@ QString Paths::dataDir()
 QString Paths::applicationDir()
 {
     return QCoreApplication::applicationDirPath();
+}
+
+QString Paths::imagesDir()
+{
+    return imagesDirFor(applicationDir());
+}
+
+QString Paths::imagesDirFor(const QString& appDir)
+{
+    const QDir app(appDir);
+    const bool installed = app.exists(u"../share/quorvan"_s);
+    if (!installed && QFileInfo(appDir).isWritable())
+        return app.filePath(u"images"_s);
+    return QDir(dataDir()).filePath(u"images"_s);
 }
