@@ -85,7 +85,8 @@ private slots:
             QVERIFY(QDir().mkpath(prefix.filePath(u"share/quorvan"_s)));
         if (readOnly) {
             QVERIFY(QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner));
-            if (QFileInfo(bin).isWritable()) {
+            if (QFile probe(bin + u"/probe"_s); probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
                 QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
                 QSKIP("this user may write into any folder");
             }
@@ -93,6 +94,8 @@ private slots:
         const QString dir = Paths::imagesDirFor(bin);
         QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(dir, beside ? QDir(bin).filePath(u"images"_s) : QDir(Paths::dataDir()).filePath(u"images"_s));
+        // Finding out leaves nothing behind.
+        QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     void commandLine_data()

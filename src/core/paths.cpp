@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -37,8 +37,11 @@ QString Paths::imagesDir()
 QString Paths::imagesDirFor(const QString& appDir)
 {
     const QDir app(appDir);
-    const bool installed = app.exists(u"../share/quorvan"_s);
-    if (!installed && QFileInfo(appDir).isWritable())
-        return app.filePath(u"images"_s);
+    if (!app.exists(u"../share/quorvan"_s)) {
+        // Made and removed rather than asked: on Windows a folder's permission bits say nothing about Program Files.
+        QTemporaryFile probe(app.filePath(u".write-check-XXXXXX"_s));
+        if (probe.open())
+            return app.filePath(u"images"_s);
+    }
     return QDir(dataDir()).filePath(u"images"_s);
 }
