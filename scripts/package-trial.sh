@@ -8,7 +8,7 @@
 #   scripts/package-trial.sh [bookworm] [trixie]
 #
 # PACKAGE_DEB=<file.deb> PRINT_HELPER=<binary> skip the build system and try a package built elsewhere on the same
-# release (the helper is tests/trial/print_quotation.cpp, target quorvan_print_quotation). Systems and logs live under $TRIAL_DIR (default /var/tmp/quorvan-package-trial).
+# release (the helper is tests/trial/print_quotation.cpp, target quorvan_print_quotation). TRIAL_FONTS: see below. Systems and logs live under $TRIAL_DIR (default /var/tmp/quorvan-package-trial).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -72,6 +72,13 @@ trial() {
         cp -a "$base" "$builder"
         mount_system "$builder"
         git clone -q "$repo" "$builder/root/quorvan"
+        # TRIAL_FONTS=<folder> hands the build the typeface where the fresh system cannot reach the npm registry;
+        # fetch-fonts.sh still checks each file's SHA-256 and fetches what does not match.
+        if [[ -n "${TRIAL_FONTS:-}" ]]; then
+            mkdir -p "$builder/root/quorvan/build-package/fonts"
+            cp "$TRIAL_FONTS"/NotoSansKR-Regular.ttf "$TRIAL_FONTS"/NotoSansKR-Bold.ttf "$TRIAL_FONTS"/OFL.txt \
+                "$builder/root/quorvan/build-package/fonts/"
+        fi
         start=$SECONDS
         in_system "$builder" 3600 bash -c 'apt-get update -q && apt-get install -y -q --no-install-recommends make &&
             cd /root/quorvan && make package JOBS=2 &&
