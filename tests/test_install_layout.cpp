@@ -157,6 +157,61 @@ private slots:
         QVERIFY(!QFile::exists(Paths::dataDir() + u"/invoices.db"_s));
     }
 
+    // The install rules and the lookup agree: a copy installed under a prefix prints with the faces it installed, and
+    // without them says where they belong.
+    void installedCopyPrintsWithItsOwnFaces_data()
+    {
+        QTest::addColumn<bool>("facesInstalled");
+        QTest::newRow("installed") << true;
+        QTest::newRow("faces removed") << false;
+    }
+
+    void installedCopyPrintsWithItsOwnFaces()
+    {
+        QFETCH(bool, facesInstalled);
+        QTemporaryDir prefix;
+        QVERIFY(prefix.isValid());
+        QProcess install;
+        install.start(QString::fromUtf8(QUORVAN_CMAKE),
+                      {u"--install"_s, QString::fromUtf8(QUORVAN_BUILD_DIR), u"--prefix"_s, prefix.path()});
+        QVERIFY(install.waitForFinished(60000));
+        QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+        const QString bin = prefix.filePath(u"bin"_s);
+        QVERIFY(QFileInfo(bin + u"/quorvan"_s).isExecutable());
+        for (const QString& file :
+             {u"share/applications/org.quorvan.Quorvan.desktop"_s, u"share/metainfo/org.quorvan.Quorvan.metainfo.xml"_s,
+              u"share/icons/hicolor/scalable/apps/org.quorvan.Quorvan.svg"_s, u"share/quorvan/fonts/OFL.txt"_s})
+            QVERIFY2(QFile::exists(prefix.filePath(file)), qPrintable(file));
+        const QString faces = prefix.filePath(u"share/quorvan/fonts"_s);
+        if (!facesInstalled)
+            QVERIFY(QDir(faces).removeRecursively());
+        QVERIFY(QFile::copy(QString::fromUtf8(QUORVAN_PRINT_PATH), bin + u"/print-quotation"_s));
+
+        QTemporaryDir home;
+        QProcess print;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"QUORVAN_DOCUMENTS_DIR"_s, home.filePath(u"Documents"_s));
+        env.insert(u"XDG_CACHE_HOME"_s, home.filePath(u"cache"_s)); // fontconfig's cache of the faces' folder
+        print.setProcessEnvironment(env);
+        print.start(bin + u"/print-quotation"_s, {});
+        QVERIFY(print.waitForFinished(60000));
+        const QString out = QString::fromLocal8Bit(print.readAllStandardOutput()).trimmed();
+        const QString err = QString::fromLocal8Bit(print.readAllStandardError());
+        if (!facesInstalled) {
+            QCOMPARE(print.exitCode(), 1);
+            QVERIFY2(err.contains(QDir::toNativeSeparators(bin + u"/fonts"_s)), qPrintable(err));
+            return;
+        }
+        QVERIFY2(print.exitCode() == 0, qPrintable(err));
+        QVERIFY(out.startsWith(home.filePath(u"Documents"_s)));
+        QFile pdf(out);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdf.readAll();
+        QVERIFY(bytes.contains("NotoSansKR-Regular"));
+        QVERIFY(bytes.contains("NotoSansKR-Bold"));
+    }
+
 private:
     FreshDocumentsDir m_docs;
 };
