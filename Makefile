@@ -1,10 +1,11 @@
 # For developers who have make; ./run.sh and ./test.sh install it along with everything else.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+PACKAGE_DIR ?= build-package
 JOBS ?= 2
 export BUILD_DIR JOBS
 
-.PHONY: setup build run test sanitize bench fuzz format clean
+.PHONY: setup build run test sanitize package bench fuzz format clean
 
 setup:
 	@scripts/setup.sh
@@ -31,6 +32,11 @@ sanitize:
 	@cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# The Debian package of the program, in $(PACKAGE_DIR)/.
+package:
+	@scripts/setup.sh --package
+	@scripts/package.sh $(PACKAGE_DIR)
+
 bench:
 	@scripts/setup.sh --bench
 	@scripts/configure.sh $(BUILD_DIR)
@@ -48,4 +54,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR)

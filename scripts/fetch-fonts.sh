@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fetches Noto Sans KR (regular and bold) from the npm registry and installs the two files,
-# checked by SHA-256, into the given folder. A failed fetch is a warning, retried on the next run:
+# Fetches Noto Sans KR (regular and bold) from the npm registry and installs the two files and their licence
+# (OFL 1.1, which the package ships with the faces), checked by SHA-256, into the given folder. A failed fetch is a warning, retried on the next run:
 # the window then uses the system's Hangul font, but printing needs these files.
 set -uo pipefail
 dest="$1"
@@ -8,6 +8,7 @@ pkg="@expo-google-fonts/noto-sans-kr@0.4.3"
 declare -A files=(
     [NotoSansKR-Regular.ttf]="400Regular/NotoSansKR_400Regular.ttf 8cbc9b353bb9ce848fd69bb6a507319dfacc659cf5fd643db5d88f3c4970e1dd"
     [NotoSansKR-Bold.ttf]="700Bold/NotoSansKR_700Bold.ttf 4ffa20c272ae6d689f7c8d34ff9c8039a326e9c334d9fc8852b2a7396227d077"
+    [OFL.txt]="LICENSE_FONT 1c05c68c34f9708415aada51f17e1b0092d2cea709bf4a94cd38114f9e73d7d9"
 )
 
 sha_ok() { [[ -f "$1" ]] && [[ "$(sha256sum "$1" | cut -d' ' -f1)" == "$2" ]]; }

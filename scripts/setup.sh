@@ -3,6 +3,7 @@
 # Quick when everything is already in place. Nothing is built here.
 #   --test   also what only the tests use
 #   --bench  also what only the benchmarks use
+#   --package  also what building the Debian package uses
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +18,9 @@ for arg in "$@"; do
         # pdfimages and pdftoppm read the printed pages back.
         --test) packages+=(poppler-utils) ;;
         --bench) packages+=(libbenchmark-dev) ;;
-        *) echo "usage: $0 [--test] [--bench]" >&2; exit 2 ;;
+        # dpkg-shlibdeps works out the package's Depends; CPack finds the binaries to ask it about with file.
+        --package) packages+=(dpkg-dev file) ;;
+        *) echo "usage: $0 [--test] [--bench] [--package]" >&2; exit 2 ;;
     esac
 done
 

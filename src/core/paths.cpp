@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,4 +27,21 @@ QString Paths::dataDir()
 QString Paths::applicationDir()
 {
     return QCoreApplication::applicationDirPath();
+}
+
+QString Paths::imagesDir()
+{
+    return imagesDirFor(applicationDir());
+}
+
+QString Paths::imagesDirFor(const QString& appDir)
+{
+    const QDir app(appDir);
+    if (!app.exists(u"../share/quorvan"_s)) {
+        // Made and removed rather than asked: on Windows a folder's permission bits say nothing about Program Files.
+        QTemporaryFile probe(app.filePath(u".write-check-XXXXXX"_s));
+        if (probe.open())
+            return app.filePath(u"images"_s);
+    }
+    return QDir(dataDir()).filePath(u"images"_s);
 }

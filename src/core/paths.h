@@ -9,4 +9,10 @@ QString documentsDir();
 QString dataDir();
 // The folder that holds the running executable.
 QString applicationDir();
+// Where the chosen logo and seal images are copied: "images" beside the executable, as a build tree has always
+// kept them, unless that folder may not be written or belongs to an installed copy (its data folder
+// "../share/quorvan" exists: /usr/bin is no place for a user's files, even for root); then "images" under
+// dataDir(). Throws AppError when it needs dataDir() and there is no documents folder.
+QString imagesDir();
+QString imagesDirFor(const QString& appDir);
 } // namespace Paths

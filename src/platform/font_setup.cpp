@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QMutex>
 
+#include <algorithm>
+
 #ifdef QUORVAN_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 
@@ -72,7 +74,21 @@ void waitForEarly() {}
 
 QString bundledDir()
 {
-    return QCoreApplication::applicationDirPath() + u"/fonts"_s;
+    return bundledDirFor(QCoreApplication::applicationDirPath());
+}
+
+QString bundledDirFor(const QString& appDir)
+{
+    const QDir app(appDir);
+    const QStringList candidates = {app.filePath(u"fonts"_s),
+                                    QDir::cleanPath(app.filePath(u"../share/quorvan/fonts"_s))};
+    const QStringList files = bundledFiles();
+    for (const QString& candidate : candidates) {
+        const QDir dir(candidate);
+        if (std::all_of(files.cbegin(), files.cend(), [&](const QString& f) { return QFile::exists(dir.filePath(f)); }))
+            return candidate;
+    }
+    return candidates.first();
 }
 
 QStringList bundledFiles()

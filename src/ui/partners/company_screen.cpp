@@ -43,7 +43,7 @@ QLabel* note(const QString& text, const QString& role, QWidget* parent)
 
 QString imagesDir()
 {
-    return QDir(Paths::applicationDir()).filePath(u"images"_s);
+    return Paths::imagesDir();
 }
 
 QString copyToImages(const QString& source, const QString& targetName, const QString& folder)
@@ -130,7 +130,13 @@ QWidget* CompanyScreen::buildForm()
                               u"warningNote"_s, addresses));
 
     Card* images = addCard(u"회사 로고 / 사용인감"_s);
-    auto* where = note(u"저장 위치: "_s + QDir::toNativeSeparators(imagesDir()), u"greyNote"_s, images);
+    QString folder;
+    try {
+        folder = QDir::toNativeSeparators(imagesDir());
+    } catch (const AppError& e) { // no documents folder: a chosen image then fails with the same reason
+        folder = e.message();
+    }
+    auto* where = note(u"저장 위치: "_s + folder, u"greyNote"_s, images);
     where->setObjectName(u"imagesDirLabel"_s);
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
     images->addWidget(where);

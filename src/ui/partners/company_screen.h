@@ -13,7 +13,8 @@ class QLineEdit;
 class QStackedWidget;
 class QBoxLayout;
 
-// The images folder beside the executable, where chosen logo and seal images are copied.
+// The images folder where chosen logo and seal images are copied (Paths::imagesDir: beside the executable in a build
+// tree, under the data folder in an installed copy). Throws AppError when there is no documents folder.
 QString imagesDir();
 // Copies source into folder as targetName, replacing a file of that name; returns the new full path.
 // Throws AppError with the reason when the folder cannot be made or the copy fails.

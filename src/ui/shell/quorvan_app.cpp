@@ -1,6 +1,7 @@
 #include "ui/shell/quorvan_app.h"
 
 #include "core/errors.h"
+#include "core/version.h"
 #include "db/db_helper.h"
 #include "platform/font_setup.h"
 #include "platform/single_instance.h"
@@ -24,6 +25,9 @@ QuorvanApp::QuorvanApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(u"Quorvan"_s);
     setApplicationDisplayName(u"Zelvo AI; Accounting Agent"_s);
+    setApplicationVersion(QString::fromLatin1(QUORVAN_VERSION));
+    // Ties the window to the installed desktop entry (its name and icon in the task bar under Wayland).
+    setDesktopFileName(u"org.quorvan.Quorvan"_s);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
