@@ -133,6 +133,26 @@ private slots:
         QCOMPARE(result.toStandardError, toStandardError);
     }
 
+    void backgroundStartIsAnOption_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("background");
+        QTest::newRow("plain start") << QStringList{} << false;
+        QTest::newRow("--background") << QStringList{u"--background"_s} << true;
+        QTest::newRow("toolkit option and --background")
+            << QStringList{u"-platform"_s, u"offscreen"_s, u"--background"_s} << true;
+    }
+
+    void backgroundStartIsAnOption()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, background);
+        const CommandLine result = CommandLine::parse(QStringList{u"quorvan"_s} + arguments);
+        QVERIFY(!result.exitCode);
+        QCOMPARE(result.background, background);
+        QVERIFY(CommandLine::parse({u"quorvan"_s, u"--help"_s}).output.contains(u"--background"_s));
+    }
+
     void helpListsOnlyTheProgramsOwnOptions()
     {
         const QString help = CommandLine::parse({u"quorvan"_s, u"--help"_s}).output;

@@ -1,6 +1,7 @@
 #include "ui/shell/command_line.h"
 
 #include "core/version.h"
+#include "ui/common/background_mode.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -45,8 +46,11 @@ CommandLine CommandLine::parse(const QStringList& arguments)
                                      u"버전을 보여 주고 끝냅니다 / print the version and exit"_s);
     const QCommandLineOption help({u"h"_s, u"help"_s},
                                   u"이 도움말을 보여 주고 끝냅니다 / print these options and exit"_s);
+    const QCommandLineOption background(
+        BackgroundMode::option().mid(2), u"창 없이 메신저 봇과 트레이 아이콘만 시작합니다 / start the bots and the tray icon only"_s);
     parser.addOption(version);
     parser.addOption(help);
+    parser.addOption(background);
     addToolkitOptions(parser);
 
     CommandLine result;
@@ -64,6 +68,7 @@ CommandLine CommandLine::parse(const QStringList& arguments)
                         u"\n"_s + program + u" --help\n"_s;
         return result;
     }
+    result.background = parser.isSet(background);
     if (parser.isSet(help)) {
         result.exitCode = 0;
         // helpText() names the program after the running application, which does not exist yet.

@@ -11,6 +11,8 @@ struct CommandLine {
     std::optional<int> exitCode;
     QString output;
     bool toStandardError = false;
+    // --background: the services and the tray icon, no window (how a login start runs).
+    bool background = false;
 
     // arguments: the program's name first, as in argv.
     static CommandLine parse(const QStringList& arguments);

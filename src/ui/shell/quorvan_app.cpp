@@ -7,6 +7,7 @@
 #include "platform/single_instance.h"
 #include "platform/startup_heap.h"
 #include "ui/common/background_mode.h"
+#include "ui/shell/command_line.h"
 #include "ui/shell/home_shell.h"
 #include "widgets/theme.h"
 
@@ -105,7 +106,7 @@ int QuorvanApp::run()
     // The tray's "종료"; a window closed without the tray ends the program as the last window.
     connect(&shell, &HomeShell::quitRequested, this, &QCoreApplication::quit, Qt::QueuedConnection);
     // Started at login: no window, only the bots and the tray icon; without a tray the window shows as usual.
-    const bool background = arguments().contains(BackgroundMode::option());
+    const bool background = CommandLine::parse(arguments()).background;
     if (!background || !shell.startInBackground())
         shell.show();
     const int code = exec();
