@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -81,6 +82,8 @@ public:
         : QObject(dialog), m_dialog(dialog), m_cancel(cancel), m_confirm(confirm)
     {
         dialog->installEventFilter(this);
+        if (confirm)
+            addConfirmKeys();
     }
 
 protected:
@@ -99,25 +102,30 @@ protected:
     }
 
 private:
-    // The keys reach the dialog when the input with the focus does not use them.
+    // Esc reaches the dialog when the input with the focus does not use it (an open list of suggestions closes
+    // first).
     bool keyPressed(QKeyEvent* event)
     {
-        const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
-        const int key = event->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (modifiers == Qt::ControlModifier && (key == Qt::Key_S || enter)) {
-            if (m_confirm && m_confirm->isEnabled() && m_confirm->isVisibleTo(m_dialog))
-                m_confirm->click();
-            event->accept();
-            return true;
+        if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || event->key() != Qt::Key_Escape || !m_cancel)
+            return false;
+        if (m_cancel->isEnabled())
+            m_cancel->click();
+        event->accept();
+        return true;
+    }
+
+    // Shortcuts, not keys: a drop-down with the focus takes every key with a text for its search, Ctrl+S included.
+    void addConfirmKeys()
+    {
+        for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                         QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+            auto* shortcut = new QShortcut(keys, m_dialog);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(shortcut, &QShortcut::activated, this, [this] {
+                if (m_confirm && m_confirm->isEnabled() && m_confirm->isVisibleTo(m_dialog))
+                    m_confirm->click();
+            });
         }
-        if (modifiers == Qt::NoModifier && key == Qt::Key_Escape && m_cancel) {
-            if (m_cancel->isEnabled())
-                m_cancel->click();
-            event->accept();
-            return true;
-        }
-        return false;
     }
 
     // Unless the dialog chose a control itself (a question starts on "취소"), the first input, else the first control.
@@ -287,8 +295,9 @@ Buttons addButtons(QVBoxLayout* layout, QWidget* parent, const QString& confirmT
     row->addWidget(buttons.confirm);
     layout->addSpacing(6);
     layout->addLayout(row);
+    // A save key never presses a destructive button: a question about deleting is answered by its buttons.
     if (auto* dialog = qobject_cast<QDialog*>(parent))
-        keepRules(dialog, buttons);
+        keepRules(dialog, {buttons.cancel, confirmKind == u"danger"_s ? nullptr : buttons.confirm});
     return buttons;
 }
 

@@ -26,7 +26,7 @@ struct Buttons {
 };
 // "취소" and the confirming button at the bottom right. Neither is a default button, so Enter
 // in an input presses nothing. confirmKind is a button kind of the theme ("filled", "danger"). When parent is the
-// dialog, the dialog also keeps the rules of keepRules.
+// dialog, the dialog also keeps the rules of keepRules (without the save keys for a "danger" button).
 Buttons addButtons(QVBoxLayout* layout, QWidget* parent, const QString& confirmText, const QString& confirmName,
                    const QString& confirmKind = QStringLiteral("filled"));
 

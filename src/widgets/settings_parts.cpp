@@ -194,6 +194,16 @@ public:
         painter->restore();
     }
 
+    // QIconEngine's own pixmap() leaves the background as it comes.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
     QIconEngine* clone() const override { return new GlyphIconEngine(m_glyph, m_color); }
 
 private:

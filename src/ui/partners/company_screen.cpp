@@ -76,6 +76,8 @@ CompanyScreen::CompanyScreen(QWidget* parent) : QWidget(parent)
     m_savedMark->hide();
     header->addTrailingWidget(m_savedMark);
     auto* saveButton = header->addButton(u"저장"_s, u"filled"_s, u"saveCompanyButton"_s);
+    // It stores; it adds nothing, so it has the save mark and not the header's "+".
+    saveButton->setText(u"저장"_s);
     saveButton->setIcon(lineIcon(Glyph::Save, Theme::Role::OnColor));
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     layout->addWidget(header);
