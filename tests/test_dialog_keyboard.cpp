@@ -260,6 +260,25 @@ private slots:
         }
     }
 
+    // Enter presses the button with the focus, as Space does.
+    void enterPressesTheFocusedButton()
+    {
+        QWidget window;
+        QVERIFY(showActive(&window));
+        DocumentFormDialog dialog(u"견적서"_s, std::nullopt, &window);
+        QVERIFY(showActive(&dialog));
+        while (focusName() != u"addRowButton"_s)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(dialog.rowCount(), 2);
+        QCOMPARE(focusName(), u"nameLineEdit1"_s);
+        while (focusName() != u"cancelButton"_s)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(finished.count(), 1);
+    }
+
     // A busy dialog (its write running) takes no second Ctrl+S; Esc still cancels.
     void busyDialogRefusesASecondConfirm()
     {

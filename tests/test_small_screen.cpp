@@ -2,12 +2,16 @@
 // icons stay sharp at any scaling.
 #include "db/db_helper.h"
 #include "support/test_support.h"
+#include "ui/inventory/inbound_screen.h"
 #include "ui/inventory/inventory_status_screen.h"
+#include "ui/inventory/warehouse_transfer_screen.h"
+#include "ui/invoices/invoices_screen.h"
 #include "ui/partners/company_screen.h"
 #include "ui/partners/partner_form_dialog.h"
 #include "ui/shell/home_shell.h"
 #include "ui/shell/quorvan_app.h"
 #include "widgets/date_box.h"
+#include "widgets/period_filter.h"
 #include "widgets/settings_parts.h"
 
 #include <QComboBox>
@@ -94,6 +98,43 @@ private slots:
             QVERIFY(!inWindow(chip).intersects(inWindow(warehouses)));
             QVERIFY(!inWindow(badge).intersects(inWindow(warehouses)));
             QVERIFY(!inWindow(badge).intersects(inWindow(chip)));
+        }
+    }
+
+    // The period filters wrap instead of overlapping: every part of the band shows whole, none over another.
+    void periodFiltersWrap_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("issue") << u"issue"_s;
+        QTest::newRow("receipts") << u"receipts"_s;
+        QTest::newRow("transfers") << u"transfers"_s;
+    }
+
+    void periodFiltersWrap()
+    {
+        QFETCH(QString, screen);
+        QWidget window;
+        QWidget* shown = nullptr;
+        if (screen == u"issue"_s)
+            shown = openNarrow<InvoicesScreen>(window);
+        else if (screen == u"receipts"_s)
+            shown = openNarrow<InboundScreen>(window);
+        else
+            shown = openNarrow<WarehouseTransferScreen>(window);
+        QVERIFY(shown);
+        auto* filter = shown->findChild<PeriodFilter*>();
+        QVERIFY(filter);
+        QList<QWidget*> parts;
+        for (QWidget* w : filter->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w->isVisible())
+                parts << w;
+        }
+        QVERIFY(parts.size() >= 2);
+        QVERIFY(parts.contains(filter->searchButton()));
+        for (QWidget* a : std::as_const(parts)) {
+            QVERIFY2(shownWhole(a), qPrintable(a->objectName()));
+            for (QWidget* b : std::as_const(parts))
+                QVERIFY(a == b || !inWindow(a).intersects(inWindow(b)));
         }
     }
 

@@ -58,7 +58,7 @@ DateBox::DateBox(const QString& text, QWidget* parent) : QFrame(parent), m_first
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);
     // Room at the right for the calendar mark.
-    layout->setContentsMargins(12, 6, 12 + iconSize + 6, 6);
+    layout->setContentsMargins(10, 6, 10 + iconSize + 8, 6);
     m_label = new QLabel(text, this);
     m_label->setObjectName(u"dateLabel"_s);
     QFont f = m_label->font();
@@ -73,7 +73,7 @@ void DateBox::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
     QPainter painter(this);
-    const QRect mark(width() - 12 - iconSize, (height() - iconSize) / 2, iconSize, iconSize);
+    const QRect mark(width() - 10 - iconSize, (height() - iconSize) / 2, iconSize, iconSize);
     painter.translate(mark.topLeft());
     painter.scale(iconSize / 18.0, iconSize / 18.0);
     drawGlyph(painter, Glyph::Calendar, Theme::color(isEnabled() ? Theme::Role::Secondary : Theme::Role::SwitchOff));

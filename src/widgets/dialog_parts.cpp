@@ -2,6 +2,7 @@
 
 #include "widgets/screen_header.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -102,11 +103,23 @@ protected:
     }
 
 private:
-    // Esc reaches the dialog when the input with the focus does not use it (an open list of suggestions closes
-    // first).
+    // Esc and Enter reach the dialog when the control with the focus does not use them (an open list of
+    // suggestions closes first).
     bool keyPressed(QKeyEvent* event)
     {
-        if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || event->key() != Qt::Key_Escape || !m_cancel)
+        if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        // Enter presses the button that has the focus, as Space does; the dialog's buttons are no default buttons, so
+        // Qt would not.
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            if (!button || button->window() != m_dialog || !button->isEnabled())
+                return false;
+            button->click();
+            event->accept();
+            return true;
+        }
+        if (event->key() != Qt::Key_Escape || !m_cancel)
             return false;
         if (m_cancel->isEnabled())
             m_cancel->click();

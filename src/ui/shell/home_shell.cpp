@@ -7,7 +7,6 @@
 #include "ui/shell/menu.h"
 #include "ui/shell/messenger_services.h"
 #include "ui/shell/startup_tasks.h"
-#include "widgets/dialog_parts.h"
 
 #include <QBackingStore>
 #include <QGuiApplication>
@@ -48,12 +47,11 @@ void HomeShell::placeOnScreen(QSize preferred)
     if (room.isValid())
         setMinimumSize(smallestSize.boundedTo(room.size()));
     m_remembersPlace = true;
-    // Qt brings a saved place back onto the screens there are now, and within them.
+    // Qt brings a saved place back onto the screens there are now, and within them (no maximum size is set, so
+    // the window can still be maximised on a larger screen).
     const QByteArray saved = LocalSettings::open()->value(geometryKey).toByteArray();
-    if (!saved.isEmpty() && restoreGeometry(saved)) {
-        DialogParts::limitToScreen(this);
+    if (!saved.isEmpty() && restoreGeometry(saved))
         return;
-    }
     if (!room.isValid()) {
         resize(preferred);
         return;
