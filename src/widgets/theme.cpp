@@ -21,7 +21,6 @@ const QList<Entry>& entries()
         {Role::Primary, u"primary"_s, QColor(0x0D, 0x6E, 0xFD)},
         {Role::PrimaryHover, u"primaryHover"_s, QColor(0x0B, 0x5E, 0xD7)},
         {Role::PrimaryTint, u"primaryTint"_s, QColor(0xE7, 0xF0, 0xFF)},
-        {Role::PrimaryFocus, u"primaryFocus"_s, QColor(0x0D, 0x6E, 0xFD, 90)},
         {Role::FocusRing, u"focusRing"_s, QColor(0x05, 0x2C, 0x65)},
         {Role::Success, u"success"_s, QColor(0x19, 0x87, 0x54)},
         {Role::Danger, u"danger"_s, QColor(0xDC, 0x35, 0x45)},
