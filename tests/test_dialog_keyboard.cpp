@@ -253,6 +253,12 @@ private slots:
             QVERIFY(dialog->isVisible());
             QCOMPARE(finished.count(), 0);
 
+            // Esc from the last input before the buttons, whatever kind of input that is.
+            const qsizetype cancelAt = forward.indexOf(u"cancelButton"_s);
+            QVERIFY(cancelAt >= 0);
+            const QString last = cancelAt > 0 ? forward.at(cancelAt - 1) : first;
+            while (focusName() != last)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             QCOMPARE(finished.count(), 1);
             QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Rejected));
