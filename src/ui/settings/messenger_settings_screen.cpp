@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 
