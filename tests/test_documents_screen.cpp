@@ -10,6 +10,8 @@
 #include "widgets/suggestion_field.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -184,6 +186,37 @@ private slots:
         QCOMPARE(cellText(screen->model(), 0, Customer), u"네오"_s);
         QCOMPARE(cellText(screen->model(), 0, DocNo), u"EST-"_s + todayCompact() + u"-001"_s);
         QCOMPARE(cellText(screen->model(), 0, Total), u"1,100"_s);
+    }
+
+    // A receipt from the screen's button to the list by keyboard alone: Space on the button, the customer typed where
+    // the focus starts, Tab to the price, Ctrl+S.
+    void receiptByKeyboardAlone()
+    {
+        auto* screen = open(u"입금표"_s);
+        QVERIFY(screen);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QSignalSpy opened(screen, &DocumentsScreen::formOpened);
+        auto* create = screen->findChild<QPushButton*>(u"createDocumentButton"_s);
+        create->setFocus();
+        QTest::keyClick(create, Qt::Key_Space);
+        QTRY_COMPARE(opened.count(), 1);
+        auto* dialog = opened.at(0).at(0).value<DocumentFormDialog*>();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog->customerField()));
+        QInputMethodEvent commit; // Hangul arrives from the input method
+        commit.setCommitString(u"네오상사"_s);
+        QApplication::sendEvent(QApplication::focusWidget(), &commit);
+        for (int i = 0; i < 20 && QApplication::focusWidget()->objectName() != u"priceLineEdit0"_s; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"priceLineEdit0"_s);
+        QTest::keyClicks(QApplication::focusWidget(), u"2000"_s); // Tab selected the "0" it replaces
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(m_loaded->count(), 2);
+        QCOMPARE(cellText(screen->model(), 0, Customer), u"네오상사"_s);
+        QCOMPARE(cellText(screen->model(), 0, DocNo), u"RCP-"_s + todayCompact() + u"-001"_s);
+        QCOMPARE(cellText(screen->model(), 0, Total), u"2,200"_s);
+        QTRY_VERIFY(!screen->findChild<DocumentFormDialog*>());
     }
 
     void failedSaveKeepsTheDialogAndStoresNothing()

@@ -1,3 +1,4 @@
+#include "core/local_settings.h"
 #include "db/db_helper.h"
 #include "fakes/fake_http_server.h"
 #include "platform/font_setup.h"
@@ -11,10 +12,12 @@
 #include <QBackingStore>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QRawFont>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,8 +110,10 @@ private slots:
     // it was built; a frame made anew at the first paint would fault in page by page again.
     void startSizeMakesTheFirstFrameReady()
     {
-        const QSize size(1100, 700);
-        HomeShell shell(nullptr, size);
+        LocalSettings::open()->clear();
+        HomeShell shell(nullptr, QSize(640, 480));
+        // No smaller than its minimum, which fits the screen.
+        const QSize size = shell.minimumSize();
         QCOMPARE(shell.size(), size);
         QVERIFY(shell.backingStore());
         QPaintDevice* ready = shell.backingStore()->paintDevice();
@@ -121,6 +126,42 @@ private slots:
         QPaintDevice* painted = shell.backingStore()->paintDevice();
         QVERIFY(painted && painted->devType() == QInternal::Image);
         QCOMPARE(static_cast<const QImage*>(painted)->constBits(), bits);
+    }
+
+    // The first run opens within the free area of the screen, centred, however large the start size; later runs
+    // open where the window was when it was last hidden.
+    void opensOnTheScreenWhereItWas()
+    {
+        LocalSettings::open()->clear();
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        QRect placed;
+        {
+            HomeShell shell(nullptr, QSize(4000, 3000));
+            QVERIFY(free.contains(shell.geometry()));
+            QVERIFY(shell.geometry().top() > free.top()); // room for the title bar
+            QVERIFY(shell.minimumSize().width() <= free.width() && shell.minimumSize().height() <= free.height());
+            QVERIFY(qAbs(shell.geometry().center().x() - free.center().x()) <= 1);
+            shell.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&shell));
+            const QSize smallest = shell.minimumSize();
+            placed = QRect(free.left() + (free.width() - smallest.width()) / 3, free.bottom() - smallest.height() - 3,
+                           smallest.width(), smallest.height());
+            shell.setGeometry(placed);
+            QTRY_COMPARE(shell.geometry(), placed);
+            shell.hide();
+        }
+        HomeShell again(nullptr, QSize(4000, 3000));
+        QCOMPARE(again.geometry(), placed);
+
+        // A window built without a start size (a part of another window, a test) neither reads nor writes it.
+        LocalSettings::open()->clear();
+        {
+            HomeShell plain;
+            plain.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&plain));
+            plain.hide();
+        }
+        QVERIFY(!LocalSettings::open()->contains(u"window/geometry"_s));
     }
 
     void menuClicks()

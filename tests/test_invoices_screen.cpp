@@ -479,10 +479,8 @@ private slots:
         QCOMPARE(dialog->buildInvoice().partner_id, std::optional<qint64>(partner));
         QCOMPARE(dialog->buildInvoice().direction, u"매입"_s);
 
-        // Escape does not close an entry dialog; "취소" does, storing nothing.
+        // Escape cancels as "취소" does, storing nothing.
         QTest::keyClick(dialog, Qt::Key_Escape);
-        QVERIFY(dialog->isVisible());
-        clickButton(dialog, u"cancelButton"_s);
         QTRY_VERIFY(!screen->findChild<InvoiceEntryDialog*>());
         QCOMPARE(storedInvoices(u"매입"_s).size(), 0);
     }

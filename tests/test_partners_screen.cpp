@@ -209,10 +209,8 @@ private slots:
         QCOMPARE(shown, original);
         typeInto(input(dialog, u"nameLineEdit"_s), u"바뀐상사"_s);
         typeInto(input(dialog, u"addressLineEdit"_s), u"부산"_s);
-        // Esc does not close the form; "취소" does and stores nothing.
+        // Esc cancels as "취소" does: nothing is stored.
         QTest::keyClick(dialog, Qt::Key_Escape);
-        QVERIFY(dialog->isVisible());
-        clickButton(dialog, u"cancelButton"_s);
         QTRY_VERIFY(!screen->findChild<PartnerFormDialog*>());
         QCOMPARE(storedPartners().size(), 1);
         QCOMPARE(valuesOf(storedPartners().first()), original);

@@ -154,4 +154,10 @@ void FormDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+bool FormDialog::focusNextPrevChild(bool next)
+{
+    // Lines are added after the buttons were made, so the order of creation is not the order on the screen.
+    return DialogParts::moveFocus(this, next);
+}
+
 #include "confirm_dialog.moc"

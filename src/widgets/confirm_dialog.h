@@ -17,8 +17,9 @@ QCoro::Task<bool> confirmAction(QWidget* parent, const QString& title, const QSt
 // "messageDialog", "messageTextLabel", "okButton".
 QDialog* showMessage(QWidget* parent, const QString& text);
 
-// Base of entry dialogs: Esc and the window's close button do nothing; the dialog closes only through its own
-// buttons, which call accept() or cancel().
+// Base of entry dialogs: the window's close button does nothing; the dialog closes only through its own buttons,
+// which call accept() or cancel() (Esc presses "취소" once DialogParts::addButtons has added it). Tab and Shift+Tab
+// follow the reading order of the controls, also through lines added later.
 class FormDialog : public QDialog {
     Q_OBJECT
 public:
@@ -34,6 +35,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     bool m_cancelling = false;

@@ -2,16 +2,23 @@
 
 #include "core/utils.h"
 #include "widgets/dialog_parts.h"
+#include "widgets/settings_parts.h"
+#include "widgets/theme.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+constexpr int iconSize = 16;
+}
 
 DatePickerDialog::DatePickerDialog(const QDate& initial, const QDate& first, const QDate& last, QWidget* parent)
     : QDialog(parent)
@@ -50,13 +57,26 @@ DateBox::DateBox(const QString& text, QWidget* parent) : QFrame(parent), m_first
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 6, 12, 6);
+    // Room at the right for the calendar mark.
+    layout->setContentsMargins(10, 6, 10 + iconSize + 8, 6);
     m_label = new QLabel(text, this);
     m_label->setObjectName(u"dateLabel"_s);
     QFont f = m_label->font();
     f.setPixelSize(13);
     m_label->setFont(f);
+    // As wide empty as filled, so an empty date is still a box one can see and hit.
+    m_label->setMinimumWidth(QFontMetrics(f).horizontalAdvance(u"0000-00-00"_s));
     layout->addWidget(m_label);
+}
+
+void DateBox::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    const QRect mark(width() - 10 - iconSize, (height() - iconSize) / 2, iconSize, iconSize);
+    painter.translate(mark.topLeft());
+    painter.scale(iconSize / 18.0, iconSize / 18.0);
+    drawGlyph(painter, Glyph::Calendar, Theme::color(isEnabled() ? Theme::Role::Secondary : Theme::Role::SwitchOff));
 }
 
 QString DateBox::text() const
@@ -119,6 +139,11 @@ void DateBox::mouseReleaseEvent(QMouseEvent* event)
 
 void DateBox::keyPressEvent(QKeyEvent* event)
 {
+    // Ctrl+Enter belongs to the dialog (it saves).
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Space:
     case Qt::Key_Return:

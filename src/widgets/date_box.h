@@ -23,7 +23,7 @@ private:
     QCalendarWidget* m_calendar;
 };
 
-// A "yyyy-MM-dd" text in a thin frame; a click opens the date picker and a picked date replaces the text.
+// A "yyyy-MM-dd" text in a thin frame with a calendar mark; a click opens the date picker and a picked date replaces the text.
 class DateBox : public QFrame {
     Q_OBJECT
 public:
@@ -47,6 +47,7 @@ signals:
     void datePicked(const QString& text);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

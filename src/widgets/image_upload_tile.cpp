@@ -91,9 +91,15 @@ void ImageUploadTile::render()
         QImageReader reader(m_path);
         const QImage image = reader.read();
         m_look = image.isNull() ? Look::Broken : Look::Image;
-        pixmap = image.isNull()
-                     ? style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(40, 40)
-                     : QPixmap::fromImage(image.scaled(QSize(240, 104), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        // Scaled for the screen's pixels, so a logo stays sharp on a high-density screen.
+        const qreal ratio = devicePixelRatioF();
+        if (image.isNull()) {
+            pixmap = style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(QSize(40, 40), ratio);
+        } else {
+            pixmap = QPixmap::fromImage(
+                image.scaled(QSize(240, 104) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            pixmap.setDevicePixelRatio(ratio);
+        }
     }
     m_image->setPixmap(pixmap);
     m_image->setVisible(m_look != Look::Empty);

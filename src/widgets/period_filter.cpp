@@ -1,6 +1,7 @@
 #include "widgets/period_filter.h"
 
 #include "widgets/date_box.h"
+#include "widgets/flow_layout.h"
 #include "widgets/screen_header.h"
 
 #include <QHBoxLayout>
@@ -13,9 +14,8 @@ PeriodFilter::PeriodFilter(const QString& from, const QString& to, QWidget* pare
 {
     setObjectName(u"periodFilter"_s);
     setProperty("role", u"filterBand"_s);
-    m_row = new QHBoxLayout(this);
+    m_row = new FlowLayout(this, 8);
     m_row->setContentsMargins(24, 10, 24, 10);
-    m_row->setSpacing(8);
 
     // Invoices are kept from 2020 on; the picker offers nothing outside these bounds.
     const QDate first(2020, 1, 1);
@@ -29,11 +29,16 @@ PeriodFilter::PeriodFilter(const QString& from, const QString& to, QWidget* pare
     m_search = makeButton(u"조회"_s, u"filled"_s, this);
     m_search->setObjectName(u"searchButton"_s);
 
-    m_row->addWidget(m_from);
-    m_row->addWidget(new QLabel(u"~"_s, this));
-    m_row->addWidget(m_to);
+    // The two dates wrap together.
+    auto* range = new QWidget(this);
+    auto* dates = new QHBoxLayout(range);
+    dates->setContentsMargins(0, 0, 0, 0);
+    dates->setSpacing(8);
+    dates->addWidget(m_from);
+    dates->addWidget(new QLabel(u"~"_s, range));
+    dates->addWidget(m_to);
+    m_row->addWidget(range);
     m_row->addWidget(m_search);
-    m_row->addStretch(1);
 
     const auto picked = [this] {
         if (m_reloadOnPick)
@@ -46,14 +51,11 @@ PeriodFilter::PeriodFilter(const QString& from, const QString& to, QWidget* pare
 
 void PeriodFilter::addLeading(QWidget* widget)
 {
-    widget->setParent(this);
     m_row->insertWidget(m_leadingCount++, widget);
-    m_row->insertSpacing(m_leadingCount++, 8);
 }
 
 void PeriodFilter::addBeforeSearch(QWidget* widget)
 {
-    widget->setParent(this);
     m_row->insertWidget(m_row->indexOf(m_search), widget);
 }
 

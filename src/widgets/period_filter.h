@@ -3,11 +3,11 @@
 #include <QFrame>
 
 class DateBox;
-class QHBoxLayout;
+class FlowLayout;
 class QPushButton;
 
-// The filter band of the invoice lists: [leading widgets] from-date "~" to-date "조회".
-// Picking a date or pressing "조회" asks for a reload.
+// The filter band of the invoice lists: [leading widgets] from-date "~" to-date "조회"; it wraps onto a second line
+// when the screen is narrow. Picking a date or pressing "조회" asks for a reload.
 class PeriodFilter : public QFrame {
     Q_OBJECT
 public:
@@ -29,7 +29,7 @@ signals:
     void reloadRequested();
 
 private:
-    QHBoxLayout* m_row;
+    FlowLayout* m_row;
     int m_leadingCount = 0;
     DateBox* m_from;
     DateBox* m_to;

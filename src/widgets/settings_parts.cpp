@@ -3,6 +3,7 @@
 #include "widgets/screen_header.h"
 
 #include <QHBoxLayout>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -87,16 +88,15 @@ QWidget* numberedStep(int number, const QString& text, const QString& selectable
     return step;
 }
 
-QIcon lineIcon(Glyph glyph, Theme::Role role)
+// Draws glyph in an 18 × 18 square.
+void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
 {
-    QPixmap pixmap = blankIcon();
-    QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(Theme::color(role), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     switch (glyph) {
     case Glyph::Broadcast:
-        p.setBrush(Theme::color(role));
+        p.setBrush(color);
         p.drawEllipse(QPointF(9, 9), 1.8, 1.8);
         p.setBrush(Qt::NoBrush);
         for (const qreal r : {4.5, 7.5}) {
@@ -145,8 +145,76 @@ QIcon lineIcon(Glyph glyph, Theme::Role role)
         p.drawLine(QPointF(11, 12.5), QPointF(12.5, 12.5));
         p.drawLine(QPointF(3, 16), QPointF(15, 2));
         break;
+    case Glyph::Save: {
+        QPainterPath disk;
+        disk.moveTo(4, 2.5);
+        disk.lineTo(12.5, 2.5);
+        disk.lineTo(15.5, 5.5);
+        disk.lineTo(15.5, 14);
+        disk.quadTo(15.5, 15.5, 14, 15.5);
+        disk.lineTo(4, 15.5);
+        disk.quadTo(2.5, 15.5, 2.5, 14);
+        disk.lineTo(2.5, 4);
+        disk.quadTo(2.5, 2.5, 4, 2.5);
+        p.drawPath(disk);
+        p.drawRect(QRectF(5.5, 2.5, 6, 4));
+        p.drawRect(QRectF(5, 10, 8, 5.5));
+        break;
     }
-    return QIcon(pixmap);
+    case Glyph::Calendar:
+        p.drawRoundedRect(QRectF(2.5, 3.5, 13, 12), 1.5, 1.5);
+        p.drawLine(QPointF(2.5, 7), QPointF(15.5, 7));
+        p.drawLine(QPointF(6, 2), QPointF(6, 5));
+        p.drawLine(QPointF(12, 2), QPointF(12, 5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (const qreal x : {5.5, 9.0, 12.5}) {
+            p.drawEllipse(QPointF(x, 10), 0.9, 0.9);
+            p.drawEllipse(QPointF(x, 13), 0.9, 0.9);
+        }
+        break;
+    }
+}
+
+
+namespace {
+// Drawn at whatever size and pixel ratio the icon is asked for, so it stays sharp at any scaling.
+class GlyphIconEngine : public QIconEngine {
+public:
+    GlyphIconEngine(Glyph glyph, const QColor& color) : m_glyph(glyph), m_color(color) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        painter->save();
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / 18.0, rect.height() / 18.0);
+        if (mode == QIcon::Disabled)
+            painter->setOpacity(0.45);
+        drawGlyph(*painter, m_glyph, m_color);
+        painter->restore();
+    }
+
+    // QIconEngine's own pixmap() leaves the background as it comes.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new GlyphIconEngine(m_glyph, m_color); }
+
+private:
+    Glyph m_glyph;
+    QColor m_color;
+};
+} // namespace
+
+QIcon lineIcon(Glyph glyph, Theme::Role role)
+{
+    return QIcon(new GlyphIconEngine(glyph, Theme::color(role)));
 }
 
 QIcon spinnerIcon(int step)

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVariant>
 
+class QPainter;
 class QTimer;
 class QVBoxLayout;
 
@@ -30,9 +31,12 @@ QFrame* divider(QWidget* parent);
 // (an address to copy) under that.
 QWidget* numberedStep(int number, const QString& text, const QString& selectable, QWidget* parent);
 
-// Small line icons drawn in a colour of the theme, so they look alike on every platform.
-enum class Glyph { Broadcast, Eye, EyeOff, Copy, Search, Send, Chat, LinkOff };
+// Small line icons drawn in a colour of the theme, so they look alike on every platform, drawn anew at each size and
+// pixel ratio asked for.
+enum class Glyph { Broadcast, Eye, EyeOff, Copy, Search, Send, Chat, LinkOff, Save, Calendar };
 QIcon lineIcon(Glyph glyph, Theme::Role role);
+// Draws glyph in the square (0, 0)–(18, 18) of the painter.
+void drawGlyph(QPainter& painter, Glyph glyph, const QColor& color);
 
 // One frame of the small spinner: a three-quarter ring turned by step × 30°.
 QIcon spinnerIcon(int step);

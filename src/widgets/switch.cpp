@@ -41,8 +41,9 @@ void Switch::paintEvent(QPaintEvent*)
     track.moveCenter(QRectF(rect()).center());
     const qreal r = track.height() / 2;
     if (hasFocus()) {
-        painter.setPen(QPen(Theme::color(Theme::Role::PrimaryFocus), 2));
-        painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), r + 1, r + 1);
+        // A thin dark ring with a gap, seen on the blue track as on the grey one.
+        painter.setPen(QPen(Theme::color(Theme::Role::FocusRing), 1));
+        painter.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), r + 1.5, r + 1.5);
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(trackColor());

@@ -21,7 +21,7 @@ const QList<Entry>& entries()
         {Role::Primary, u"primary"_s, QColor(0x0D, 0x6E, 0xFD)},
         {Role::PrimaryHover, u"primaryHover"_s, QColor(0x0B, 0x5E, 0xD7)},
         {Role::PrimaryTint, u"primaryTint"_s, QColor(0xE7, 0xF0, 0xFF)},
-        {Role::PrimaryFocus, u"primaryFocus"_s, QColor(0x0D, 0x6E, 0xFD, 90)},
+        {Role::FocusRing, u"focusRing"_s, QColor(0x05, 0x2C, 0x65)},
         {Role::Success, u"success"_s, QColor(0x19, 0x87, 0x54)},
         {Role::Danger, u"danger"_s, QColor(0xDC, 0x35, 0x45)},
         {Role::Warning, u"warning"_s, QColor(0xFF, 0xC1, 0x07)},
@@ -261,6 +261,13 @@ QPushButton[kind="green"] { background: @{success}; color: @{onColor}; border: n
 QPushButton[kind="filled"]:disabled, QPushButton[kind="green"]:disabled, QPushButton[kind="amber"]:disabled {
     background: @{switchOff}; }
 QPushButton[kind="outlined"]:disabled { color: @{secondary}; border-color: @{switchOff}; }
+QPushButton[kind="filled"], QPushButton[kind="green"], QPushButton[kind="amber"] { border: 2px solid transparent;
+    padding: 4px 12px; }
+QPushButton[kind="filled"]:focus, QPushButton[kind="green"]:focus, QPushButton[kind="amber"]:focus {
+    border-color: @{focusRing}; }
+QPushButton[kind="outlined"]:focus { border: 2px solid @{primary}; padding: 5px 13px; }
+QPushButton[kind="text"]:focus, QPushButton[kind="danger"]:focus { background: @{primaryTint}; }
+QToolButton:focus { background: @{primaryTint}; border: none; border-radius: 4px; }
 QScrollArea[role="settingsColumn"], QWidget[role="settingsColumnContent"] { background: @{window}; }
 QFrame#messengerSaveBar { background: @{surface}; border-top: 1px solid @{divider}; }
 )"_s;

@@ -12,7 +12,7 @@ enum class Role {
     Primary,         // seed colour: filled buttons, links, selected tabs, blue figures
     PrimaryHover,    // filled button under the pointer
     PrimaryTint,     // selected segment, selected table row, chosen suggestion
-    PrimaryFocus,    // focus ring of a switch
+    FocusRing,       // focus ring around filled buttons and switches
     Success,         // green: success notices, highlighted figures, "영세" badge
     Danger,          // red: failure notices, "삭제", red figures
     Warning,         // amber: "미발행" badge

@@ -1,6 +1,7 @@
 #include "ui/documents/document_detail_dialog.h"
 
 #include "core/utils.h"
+#include "widgets/dialog_parts.h"
 #include "widgets/flow_layout.h"
 
 #include <QGridLayout>
@@ -149,5 +150,6 @@ void DocumentDetailDialog::showEvent(QShowEvent* event)
     // A popup has no window manager to place it: centre it over the window it belongs to.
     if (QWidget* host = parentWidget() ? parentWidget()->window() : nullptr)
         move(host->geometry().center() - rect().center());
+    DialogParts::fitToScreen(this);
     QDialog::showEvent(event);
 }

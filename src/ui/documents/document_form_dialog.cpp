@@ -13,14 +13,13 @@
 #include "widgets/snackbar.h"
 #include "widgets/suggestion_field.h"
 #include "widgets/switch.h"
+#include "widgets/settings_parts.h"
 
 #include <QCoroFuture>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -97,16 +96,10 @@ DocumentFormDialog::DocumentFormDialog(const QString& docType, const std::option
     divider->setProperty("role", u"divider"_s);
     outer->addWidget(divider);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setObjectName(u"dialogScrollArea"_s);
-    auto* content = new QWidget(scroll);
-    content->setObjectName(u"dialogContent"_s);
+    auto* body = DialogParts::scrollingForm(outer, this, 10);
+    QWidget* content = body->parentWidget();
     content->setMinimumWidth(contentWidth);
-    auto* body = new QVBoxLayout(content);
     body->setContentsMargins(0, 0, 8, 0);
-    body->setSpacing(10);
     if (m_company) {
         body->addWidget(sectionLabel(u"공급자 (자동)"_s, content));
         body->addWidget(buildSupplierBox(content));
@@ -140,13 +133,11 @@ DocumentFormDialog::DocumentFormDialog(const QString& docType, const std::option
     m_note->setObjectName(u"noteLineEdit"_s);
     body->addWidget(DialogParts::labelled(u"비고"_s, m_note, content));
     body->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
 
     const auto buttons = DialogParts::addButtons(outer, this, u"저장"_s, u"saveButton"_s);
     buttons.cancel->setProperty("kind", u"outlined"_s);
     m_save = buttons.confirm;
-    m_save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    m_save->setIcon(lineIcon(Glyph::Save, Theme::Role::OnColor));
     connect(buttons.cancel, &QPushButton::clicked, this, &FormDialog::cancel);
     connect(m_save, &QPushButton::clicked, this, &DocumentFormDialog::trySave);
 

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -123,6 +122,7 @@ WarehouseFormDialog::WarehouseFormDialog(std::optional<Warehouse> editing, QWidg
     setFixedWidth(460);
     auto* layout = DialogParts::layoutFor(this, 12);
     DialogParts::addTitle(layout, title, this);
+    auto* form = DialogParts::scrollingForm(layout, this, 12);
 
     m_name = lineEdit(u"nameLineEdit"_s, this);
     m_nameError = errorLabel(u"창고명을 입력하세요"_s, u"nameErrorLabel"_s, this);
@@ -134,15 +134,15 @@ WarehouseFormDialog::WarehouseFormDialog(std::optional<Warehouse> editing, QWidg
     m_active->setObjectName(u"activeSwitch"_s);
     m_active->setChecked(m_editing ? m_editing->is_active : true);
 
-    layout->addWidget(checkedField(u"창고명 *"_s, m_name, m_nameError, this));
-    layout->addWidget(DialogParts::labelled(u"위치/주소"_s, m_location, this));
+    form->addWidget(checkedField(u"창고명 *"_s, m_name, m_nameError, this));
+    form->addWidget(DialogParts::labelled(u"위치/주소"_s, m_location, this));
     auto* pair = new QHBoxLayout;
     pair->setSpacing(12);
     pair->addWidget(DialogParts::labelled(u"담당자"_s, m_manager, this));
     pair->addWidget(DialogParts::labelled(u"연락처"_s, m_phone, this));
-    layout->addLayout(pair);
-    layout->addWidget(DialogParts::labelled(u"비고"_s, m_note, this));
-    layout->addWidget(switchRow(m_active, this));
+    form->addLayout(pair);
+    form->addWidget(DialogParts::labelled(u"비고"_s, m_note, this));
+    form->addWidget(switchRow(m_active, this));
 
     if (m_editing) {
         m_name->setText(m_editing->name);
@@ -195,12 +195,10 @@ ItemFormDialog::ItemFormDialog(std::optional<InventoryItem> editing, QWidget* pa
     DialogParts::addTitle(layout, title, this);
 
     // The form scrolls when the window is small.
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
-    auto* form = new QWidget(scroll);
-    auto* grid = new QGridLayout(form);
+    auto* formLayout = DialogParts::scrollingForm(layout, this, 0);
+    QWidget* form = formLayout->parentWidget();
+    auto* grid = new QGridLayout;
+    formLayout->addLayout(grid);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(10);
@@ -228,8 +226,6 @@ ItemFormDialog::ItemFormDialog(std::optional<InventoryItem> editing, QWidget* pa
     grid->addWidget(switchRow(m_active, form), 4, 0, 1, 6);
     for (int c = 0; c < 6; ++c)
         grid->setColumnStretch(c, 1);
-    scroll->setWidget(form);
-    layout->addWidget(scroll, 1);
 
     if (m_editing) {
         m_code->setText(m_editing->code);
@@ -295,6 +291,7 @@ MovementDialog::MovementDialog(const MovementDialogTexts& texts, const QList<War
     setFixedWidth(480);
     auto* layout = DialogParts::layoutFor(this, 12);
     DialogParts::addTitle(layout, texts.title, this);
+    auto* form = DialogParts::scrollingForm(layout, this, 12);
 
     m_date = dialogDateBox(this);
     m_dateError = errorLabel(u"날짜 필수"_s, u"dateErrorLabel"_s, this);
@@ -308,16 +305,16 @@ MovementDialog::MovementDialog(const MovementDialogTexts& texts, const QList<War
     m_party = lineEdit(u"counterpartyLineEdit"_s, this);
     m_note = lineEdit(u"noteLineEdit"_s, this);
 
-    layout->addWidget(checkedField(texts.dateLabel, m_date, m_dateError, this));
-    layout->addWidget(DialogParts::labelled(u"창고 *"_s, m_warehouse, this));
-    layout->addWidget(DialogParts::labelled(u"품목 *"_s, m_item, this));
+    form->addWidget(checkedField(texts.dateLabel, m_date, m_dateError, this));
+    form->addWidget(DialogParts::labelled(u"창고 *"_s, m_warehouse, this));
+    form->addWidget(DialogParts::labelled(u"품목 *"_s, m_item, this));
     auto* pair = new QHBoxLayout;
     pair->setSpacing(12);
     pair->addWidget(checkedField(u"수량 *"_s, m_quantity, m_quantityError, this), 1, Qt::AlignTop);
     pair->addWidget(DialogParts::labelled(u"단가"_s, withSuffix(m_unitPrice, u"원"_s, this), this), 1, Qt::AlignTop);
-    layout->addLayout(pair);
-    layout->addWidget(DialogParts::labelled(texts.partyLabel, m_party, this));
-    layout->addWidget(DialogParts::labelled(u"비고"_s, m_note, this));
+    form->addLayout(pair);
+    form->addWidget(DialogParts::labelled(texts.partyLabel, m_party, this));
+    form->addWidget(DialogParts::labelled(u"비고"_s, m_note, this));
 
     const auto buttons = DialogParts::addButtons(layout, this, texts.title, u"confirmButton"_s);
     if (texts.confirmRed)
@@ -362,6 +359,7 @@ TransferDialog::TransferDialog(const QList<Warehouse>& warehouses, const QList<I
     setFixedWidth(520);
     auto* layout = DialogParts::layoutFor(this, 12);
     DialogParts::addTitle(layout, u"창고간 이동 등록"_s, this);
+    auto* form = DialogParts::scrollingForm(layout, this, 12);
 
     m_date = dialogDateBox(this);
     m_dateError = errorLabel(u"날짜 필수"_s, u"dateErrorLabel"_s, this);
@@ -374,7 +372,7 @@ TransferDialog::TransferDialog(const QList<Warehouse>& warehouses, const QList<I
     m_quantityError = errorLabel(u"수량 > 0"_s, u"quantityErrorLabel"_s, this);
     m_note = lineEdit(u"noteLineEdit"_s, this);
 
-    layout->addWidget(checkedField(u"이동일 *"_s, m_date, m_dateError, this));
+    form->addWidget(checkedField(u"이동일 *"_s, m_date, m_dateError, this));
     auto* sides = new QHBoxLayout;
     sides->setSpacing(8);
     sides->addWidget(DialogParts::labelled(u"출발 창고 *"_s, m_from, this), 1);
@@ -382,10 +380,10 @@ TransferDialog::TransferDialog(const QList<Warehouse>& warehouses, const QList<I
     arrow->setStyleSheet(u"color: %1; font-size: 18px;"_s.arg(Theme::css(Theme::Role::Secondary)));
     sides->addWidget(arrow, 0, Qt::AlignBottom);
     sides->addWidget(DialogParts::labelled(u"도착 창고 *"_s, m_to, this), 1);
-    layout->addLayout(sides);
-    layout->addWidget(DialogParts::labelled(u"품목 *"_s, m_item, this));
-    layout->addWidget(checkedField(u"수량 *"_s, m_quantity, m_quantityError, this));
-    layout->addWidget(DialogParts::labelled(u"비고"_s, m_note, this));
+    form->addLayout(sides);
+    form->addWidget(DialogParts::labelled(u"품목 *"_s, m_item, this));
+    form->addWidget(checkedField(u"수량 *"_s, m_quantity, m_quantityError, this));
+    form->addWidget(DialogParts::labelled(u"비고"_s, m_note, this));
 
     const auto buttons = DialogParts::addButtons(layout, this, u"이동 등록"_s, u"confirmButton"_s);
     buttons.confirm->setStyleSheet(u"QPushButton { background: %1; }"_s.arg(Theme::css(Theme::Role::Purple)));

@@ -8,6 +8,7 @@
 #include "ui/inventory/stock_table_model.h"
 #include "widgets/card.h"
 #include "widgets/data_table.h"
+#include "widgets/flow_layout.h"
 #include "widgets/screen_header.h"
 #include "widgets/state_pages.h"
 #include "widgets/theme.h"
@@ -51,8 +52,10 @@ InventoryStatusScreen::InventoryStatusScreen(QWidget* parent) : QWidget(parent),
     m_cards->hide();
     body->addWidget(m_cards);
 
-    auto* filterRow = new QHBoxLayout;
-    filterRow->setSpacing(10);
+    // Wraps when the screen is narrow (the assistant open at the smallest window), rather than overlapping.
+    auto* filters = new QWidget(this);
+    auto* filterRow = new FlowLayout(filters, 10);
+    filterRow->setContentsMargins(0, 0, 0, 0);
     m_warehouseFilter = new QComboBox(this);
     m_warehouseFilter->setObjectName(u"warehouseFilterComboBox"_s);
     m_warehouseFilter->setMinimumWidth(160);
@@ -70,9 +73,10 @@ InventoryStatusScreen::InventoryStatusScreen(QWidget* parent) : QWidget(parent),
     m_lowOnly->setCursor(Qt::PointingHandCursor);
     m_lowOnly->setStyleSheet(
         u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; padding: 5px 14px; }"
-        "QPushButton:checked { background: %4; color: %5; border-color: %5; }"_s.arg(
+        "QPushButton:checked { background: %4; color: %5; border-color: %5; }"
+        "QPushButton:focus { border: 2px solid %6; padding: 4px 13px; }"_s.arg(
             Theme::css(Role::Surface), Theme::css(Role::TextMuted), Theme::css(Role::InputBorder),
-            Theme::css(Role::DangerTint), Theme::css(Role::Danger)));
+            Theme::css(Role::DangerTint), Theme::css(Role::Danger), Theme::css(Role::Primary)));
     connect(m_lowOnly, &QPushButton::toggled, this, [this](bool on) {
         m_lowOnly->setText(on ? u"✓ 안전재고 미달만"_s : u"안전재고 미달만"_s);
         // Filters the loaded rows; no reload.
@@ -88,8 +92,7 @@ InventoryStatusScreen::InventoryStatusScreen(QWidget* parent) : QWidget(parent),
             Theme::css(Role::Danger)));
     m_lowBadge->hide();
     filterRow->addWidget(m_lowBadge);
-    filterRow->addStretch(1);
-    body->addLayout(filterRow);
+    body->addWidget(filters);
 
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(StatePages::progressPage(m_stack));

@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,17 +48,9 @@ InvoiceEntryDialog::InvoiceEntryDialog(const QString& direction, Variant variant
     auto* outer = DialogParts::layoutFor(this, 12);
     DialogParts::addTitle(outer, title, this);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setObjectName(u"dialogScrollArea"_s);
-    auto* content = new QWidget(scroll);
-    content->setObjectName(u"dialogContent"_s);
-    content->setFixedWidth(contentWidth);
-    auto* body = new QVBoxLayout(content);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(14);
+    auto* body = DialogParts::scrollingForm(outer, this, 14);
+    QWidget* content = body->parentWidget();
+    content->setMinimumWidth(contentWidth);
     body->addWidget(buildHeaderFields());
 
     auto* itemsHeading = new QHBoxLayout;
@@ -85,9 +76,6 @@ InvoiceEntryDialog::InvoiceEntryDialog(const QString& direction, Variant variant
         body->addWidget(m_totals);
     }
     body->addStretch(1);
-    scroll->setWidget(content);
-    scroll->setMinimumWidth(contentWidth + 20);
-    outer->addWidget(scroll, 1);
 
     const auto buttons = DialogParts::addButtons(outer, this, u"저장"_s, u"saveButton"_s);
     m_save = buttons.confirm;

@@ -9,6 +9,7 @@
 #include "widgets/image_upload_tile.h"
 #include "widgets/screen_header.h"
 #include "widgets/snackbar.h"
+#include "widgets/settings_parts.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -75,7 +75,9 @@ CompanyScreen::CompanyScreen(QWidget* parent) : QWidget(parent)
     m_savedMark->hide();
     header->addTrailingWidget(m_savedMark);
     auto* saveButton = header->addButton(u"저장"_s, u"filled"_s, u"saveCompanyButton"_s);
-    saveButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    // It stores; it adds nothing, so it has the save mark and not the header's "+".
+    saveButton->setText(u"저장"_s);
+    saveButton->setIcon(lineIcon(Glyph::Save, Theme::Role::OnColor));
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     layout->addWidget(header);
 
@@ -121,6 +123,9 @@ QWidget* CompanyScreen::buildForm()
     addField(row, u"fax"_s, u"팩스"_s);
     row = newRow(basics);
     addField(row, u"email"_s, u"이메일"_s);
+    // A warning or an error line under one field must not move the fields beside it.
+    for (QBoxLayout* column : std::as_const(m_fieldColumns))
+        column->addStretch(1);
 
     Card* addresses = addCard(u"주소"_s);
     addField(newRow(addresses), u"address"_s, u"사업장 주소 (세금계산서 공급자 주소)"_s, u"사업자등록증상 주소"_s);

@@ -44,7 +44,7 @@ PartnerFormDialog::PartnerFormDialog(std::optional<Partner> editing, QWidget* pa
     grid->addWidget(m_fax.box, 3, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    layout->addLayout(grid);
+    DialogParts::scrollingForm(layout, this, 0)->addLayout(grid);
 
     if (m_editing) {
         m_name.edit->setText(m_editing->name);

@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -100,7 +99,7 @@ AiSettingsScreen::AiSettingsScreen(QWidget* parent) : QWidget(parent)
     auto* saveButton = makeButton(u"저장"_s, u"filled"_s, header);
     saveButton->setObjectName(u"saveAiSettingsButton"_s);
     saveButton->setAutoDefault(true);
-    saveButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    saveButton->setIcon(lineIcon(Glyph::Save, Theme::Role::OnColor));
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     header->addTrailingWidget(saveButton);
     layout->addWidget(header);

@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -74,7 +73,7 @@ MessengerSettingsScreen::MessengerSettingsScreen(QWidget* parent) : QWidget(pare
     saveRow->addStretch(1);
     m_saveButton =
         MessengerParts::busyButton(u"저장"_s, u"filled"_s, u"saveMessengerButton"_s, u"저장 중..."_s, saveBar);
-    m_saveButton->setIdleIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    m_saveButton->setIdleIcon(lineIcon(Glyph::Save, Theme::Role::OnColor));
     m_saveButton->setMinimumWidth(120);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
     saveRow->addWidget(m_saveButton);

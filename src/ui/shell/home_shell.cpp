@@ -1,6 +1,7 @@
 #include "ui/shell/home_shell.h"
 
 #include "core/errors.h"
+#include "core/local_settings.h"
 #include "db/db_helper.h"
 #include "platform/startup_heap.h"
 #include "ui/common/background_mode.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,6 +33,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 // How long after showing the start-up work waits for a first frame that does not come.
 constexpr int firstFrameGraceMs = 1000;
+const QSize smallestSize(1024, 640);
+// Room kept for the title bar, which the window system adds only once the window is shown.
+constexpr int titleBarAllowance = 32;
+const auto geometryKey = QStringLiteral("window/geometry");
 
 void repolish(QWidget* w)
 {
@@ -42,9 +48,28 @@ void repolish(QWidget* w)
 }
 } // namespace
 
+void HomeShell::placeOnScreen(QSize preferred)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry().adjusted(0, titleBarAllowance, 0, 0) : QRect();
+    if (room.isValid())
+        setMinimumSize(smallestSize.boundedTo(room.size()));
+    m_remembersPlace = true;
+    // Qt brings a saved place back onto the screens there are now, and within them (no maximum size is set, so
+    // the window can still be maximised on a larger screen).
+    const QByteArray saved = LocalSettings::open()->value(geometryKey).toByteArray();
+    if (!saved.isEmpty() && restoreGeometry(saved))
+        return;
+    if (!room.isValid()) {
+        resize(preferred);
+        return;
+    }
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, preferred.boundedTo(room.size()), room));
+}
+
 void HomeShell::prepareFirstFrame(QSize size)
 {
-    resize(size);
+    placeOnScreen(size);
     // The platform window and its frame exist before the first screen is built; the first paint reuses the frame
     // as long as the window keeps this size.
     create();
@@ -66,7 +91,7 @@ HomeShell::HomeShell(QWidget* parent, QSize startSize)
     setObjectName(u"homeShell"_s);
     setAttribute(Qt::WA_StyledBackground);
     setWindowTitle(u"Zelvo AI; Accounting Agent"_s);
-    setMinimumSize(1024, 640);
+    setMinimumSize(smallestSize);
     if (startSize.isValid() && isWindow())
         prepareFirstFrame(startSize);
 
@@ -393,6 +418,13 @@ void HomeShell::showEvent(QShowEvent* event)
     updateTray();
     // A window that is never painted (started minimised) starts them anyway.
     QTimer::singleShot(firstFrameGraceMs, this, &HomeShell::startAfterFirstFrame);
+}
+
+void HomeShell::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_remembersPlace)
+        LocalSettings::open()->setValue(geometryKey, saveGeometry());
 }
 
 void HomeShell::paintEvent(QPaintEvent* event)

@@ -31,7 +31,8 @@ public:
     static constexpr int panelOpenWidth = 360;
     static constexpr int panelAnimationMs = 250;
 
-    // With a start size, the window takes it at once and has the memory of its first frame mapped in on another
+    // With a start size, the window takes its place of the last run, or else the start size within the free area of
+    // the screen, centred; it remembers its place when it is hidden or closed. It takes it at once and has the memory of its first frame mapped in on another
     // thread while the rest is built: in a virtual machine, faulting in a frame of that size page by page during the
     // first paint takes longer than building the first screen.
     explicit HomeShell(QWidget* parent = nullptr, QSize startSize = {});
@@ -92,11 +93,13 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void prepareFirstFrame(QSize size);
+    void placeOnScreen(QSize preferred);
     QFrame* buildTopBar();
     void render();
     void renderTopBar();
@@ -118,6 +121,7 @@ private:
     bool m_aiOpen = false;
     ScreenKeys m_keys;
     bool m_shownOnce = false;
+    bool m_remembersPlace = false;
     bool m_startedAfterFirstFrame = false;
     // Stopped as the window goes, before its screens are.
     std::unique_ptr<MessengerServices> m_messengers;
