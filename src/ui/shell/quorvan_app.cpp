@@ -5,10 +5,12 @@
 #include "platform/font_setup.h"
 #include "platform/single_instance.h"
 #include "platform/startup_heap.h"
+#include "ui/shell/database_failure.h"
 #include "ui/shell/home_shell.h"
 #include "widgets/theme.h"
 
 #include <QLocale>
+#include <QMessageBox>
 #include <cstdio>
 #include <memory>
 
@@ -56,6 +58,23 @@ void QuorvanApp::applyFont(QApplication& app, const QString& family)
     app.setFont(font);
 }
 
+int QuorvanApp::reportUnopenableBooks(const QString& error)
+{
+    QString path;
+    try {
+        path = DbHelper::databasePath();
+    } catch (const AppError&) {
+    }
+    const QString text = DatabaseFailure::message(path, error);
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    QMessageBox* box = DatabaseFailure::makeBox(path, error);
+    connect(box, &QDialog::finished, this, &QCoreApplication::quit);
+    box->open();
+    exec();
+    DbHelper::finishPendingWork(finishWorkTimeoutMs);
+    return 1;
+}
+
 int QuorvanApp::run()
 {
     // Two copies on one database would poll the bots twice and interleave writes: a second start brings the first
@@ -78,6 +97,8 @@ int QuorvanApp::run()
     // The SQLite engine is proven before anything is shown; the window is built meanwhile. Its first reads queue
     // behind the check on the database's one worker, and without an engine the window is never shown.
     QFuture<void> engine = DbHelper::checkEngine();
+    // Opened before the window shows: books that cannot be opened are reported, never shown empty.
+    QFuture<void> books = DbHelper::open();
     // The faces are found through fontconfig's cache of their folder, so registering them is short; the wait is
     // for fontconfig's own set-up, begun on its own thread before this application was constructed. The theme
     // needs no font, so its style and sheet are made meanwhile.
@@ -91,6 +112,11 @@ int QuorvanApp::run()
         // The window's first reads, failing without an engine, end before the program does.
         DbHelper::finishPendingWork(finishWorkTimeoutMs);
         return 1;
+    }
+    try {
+        books.waitForFinished();
+    } catch (const AppError& e) {
+        return reportUnopenableBooks(e.message());
     }
     shell.show();
     if (instance) {
