@@ -388,6 +388,18 @@ private slots:
             << u"CREATE TRIGGER rewrite_memo AFTER INSERT ON invoices BEGIN UPDATE invoices SET memo = 'x'; END"_s
             << u"trigger rewrite_memo"_s;
         QTest::newRow("a view added") << u"CREATE VIEW everything AS SELECT * FROM partners"_s << u"view everything"_s;
+        QTest::newRow("a unique index added")
+            << u"CREATE UNIQUE INDEX one_memo ON invoices (memo)"_s << u"invoices UNIQUE one_memo"_s;
+        QTest::newRow("a check added")
+            << u"ALTER TABLE partners RENAME TO old_partners\nCREATE TABLE partners (id INTEGER PRIMARY KEY "
+               "AUTOINCREMENT, name TEXT NOT NULL CHECK (length(name) > 40), business_no TEXT DEFAULT '', rep_name "
+               "TEXT DEFAULT '', address TEXT DEFAULT '', email TEXT DEFAULT '', phone TEXT DEFAULT '', fax TEXT "
+               "DEFAULT '')"_s
+            << u"partners CHECK"_s;
+        QTest::newRow("a column made NOT NULL")
+            << u"ALTER TABLE documents RENAME COLUMN note TO note_old\nALTER TABLE documents ADD COLUMN note TEXT "
+               "NOT NULL DEFAULT ''"_s
+            << u"documents.note NOT NULL"_s;
         QTest::newRow("version 9 with invoices only") << u"only invoices"_s << u"invoice_items"_s;
         // The upgrade never makes the first version's tables, so their absence is not mended by it.
         QTest::newRow("version 1 without items") << u"version 1"_s << u"invoice_items"_s;

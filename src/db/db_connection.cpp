@@ -9,6 +9,7 @@
 #include "platform/private_files.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QStandardPaths>
@@ -305,9 +306,10 @@ QList<DbConnection::TableColumns> DbConnection::requiredSchema()
 QList<DbConnection::Column> DbConnection::tableColumns(QSqlDatabase& db, const QString& table)
 {
     QList<Column> columns;
-    QSqlQuery query = Sql::exec(db, u"SELECT name, type, pk FROM pragma_table_info(?)"_s, {table});
+    QSqlQuery query = Sql::exec(db, u"SELECT name, type, pk, \"notnull\" FROM pragma_table_info(?)"_s, {table});
     while (query.next())
-        columns.append({query.value(0).toString(), query.value(1).toString().toUpper(), query.value(2).toInt() > 0});
+        columns.append({query.value(0).toString(), query.value(1).toString().toUpper(), query.value(2).toInt() > 0,
+                        query.value(3).toInt() > 0});
     return columns;
 }
 
@@ -322,6 +324,8 @@ QString DbConnection::schemaProblem(QSqlDatabase& db)
         return u"이 프로그램이 만들지 않은 트리거나 뷰가 들어 있습니다 ("_s + foreign.join(u", "_s) + u")."_s;
 
     QStringList missing;
+    QStringList constraints;
+    static const QRegularExpression check(u"\\bCHECK\\s*\\("_s, QRegularExpression::CaseInsensitiveOption);
     for (const TableColumns& wanted : requiredSchema()) {
         const QList<Column> present = tableColumns(db, wanted.table);
         if (present.isEmpty()) {
@@ -333,10 +337,26 @@ QString DbConnection::schemaProblem(QSqlDatabase& db)
                 std::find_if(present.cbegin(), present.cend(), [&](const Column& c) { return c.name == column.name; });
             if (found == present.cend() || found->type != column.type || found->primaryKey != column.primaryKey)
                 missing << wanted.table + u"."_s + column.name;
+            // A column that refuses what ours accept makes the program's own writes fail.
+            else if (found->notNull && !column.notNull)
+                constraints << wanted.table + u"."_s + column.name + u" NOT NULL"_s;
         }
+        for (const QVariantMap& index :
+             Sql::select(db, u"SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 1 AND origin <> 'pk'"_s,
+                         {wanted.table}))
+            constraints << wanted.table + u" UNIQUE "_s + index.value(u"name"_s).toString();
+        const QString sql =
+            Sql::selectOne(db, u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {wanted.table})
+                .value(u"sql"_s)
+                .toString();
+        if (check.match(sql).hasMatch())
+            constraints << wanted.table + u" CHECK"_s;
     }
     if (!missing.isEmpty())
         return u"이 버전에 필요한 테이블이나 열이 없거나 형식이 다릅니다 ("_s + missing.join(u", "_s) + u")."_s;
+    if (!constraints.isEmpty())
+        return u"이 프로그램이 만들지 않은 제약이 있어 저장이 거부될 수 있습니다 ("_s + constraints.join(u", "_s) +
+               u")."_s;
     return {};
 }
 

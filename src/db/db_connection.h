@@ -24,6 +24,7 @@ struct Column {
     QString name;
     QString type; // upper case
     bool primaryKey = false;
+    bool notNull = false;
 };
 struct TableColumns {
     QString table;
@@ -33,7 +34,8 @@ struct TableColumns {
 QList<TableColumns> requiredSchema();
 QList<Column> tableColumns(QSqlDatabase& db, const QString& table);
 // Why a migrated file cannot serve as this version's books, in words for its user; empty when it can. It must hold
-// every table and column of requiredSchema() and no trigger or view.
+// every table and column of requiredSchema() (same type and key), no trigger or view, and on those tables no rule
+// that refuses what ours accept (a NOT NULL, UNIQUE or CHECK of its own).
 QString schemaProblem(QSqlDatabase& db);
 
 void onCreate(QSqlDatabase& db);
