@@ -573,6 +573,13 @@ private slots:
         QVERIFY(backupNames().isEmpty());
         QVERIFY_THROWS_EXCEPTION(AppError, wait(BackupService::exportTo(DbHelper::databasePath())));
         QCOMPARE(countRows(u"invoices"_s), 0);
+        // Nor over a backup.
+        addInvoice({.supply = 100});
+        const BackupInfo backup = wait(BackupService::createBackup());
+        addInvoice({.supply = 200});
+        const QByteArray kept = fileHash(backup.path);
+        QVERIFY_THROWS_EXCEPTION(AppError, wait(BackupService::exportTo(backup.path)));
+        QCOMPARE(fileHash(backup.path), kept);
     }
 
     void exportsAConsistentCopy()

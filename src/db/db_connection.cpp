@@ -288,7 +288,7 @@ QList<DbConnection::TableColumns> DbConnection::requiredSchema()
                 onCreate(reference);
                 for (const QVariantMap& row :
                      Sql::select(reference, u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                                            u"'sqlite_%' ORDER BY name"_s)) {
+                                            u"'sqlite_%' ORDER BY rowid"_s)) {
                     TableColumns table;
                     table.table = row.value(u"name"_s).toString();
                     table.columns = tableColumns(reference, table.table);
@@ -313,6 +313,17 @@ QList<DbConnection::Column> DbConnection::tableColumns(QSqlDatabase& db, const Q
     return columns;
 }
 
+namespace {
+// A few names, then how many more: a file missing most tables is not read out column by column.
+QString listed(const QStringList& names)
+{
+    constexpr int shown = 6;
+    if (names.size() <= shown)
+        return names.join(u", "_s);
+    return names.mid(0, shown).join(u", "_s) + u" 외 %1개"_s.arg(names.size() - shown);
+}
+} // namespace
+
 QString DbConnection::schemaProblem(QSqlDatabase& db)
 {
     // A trigger or a view runs the file's own SQL inside every write or read of ours.
@@ -321,15 +332,17 @@ QString DbConnection::schemaProblem(QSqlDatabase& db)
          Sql::select(db, u"SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') ORDER BY name"_s))
         foreign << row.value(u"type"_s).toString() + u" "_s + row.value(u"name"_s).toString();
     if (!foreign.isEmpty())
-        return u"이 프로그램이 만들지 않은 트리거나 뷰가 들어 있습니다 ("_s + foreign.join(u", "_s) + u")."_s;
+        return u"이 프로그램이 만들지 않은 트리거나 뷰가 들어 있습니다 ("_s + listed(foreign) + u")."_s;
 
+    // Whole tables first: they say more than the columns of a table that is there.
+    QStringList missingTables;
     QStringList missing;
     QStringList constraints;
     static const QRegularExpression check(u"\\bCHECK\\s*\\("_s, QRegularExpression::CaseInsensitiveOption);
     for (const TableColumns& wanted : requiredSchema()) {
         const QList<Column> present = tableColumns(db, wanted.table);
         if (present.isEmpty()) {
-            missing << wanted.table;
+            missingTables << wanted.table;
             continue;
         }
         for (const Column& column : wanted.columns) {
@@ -352,11 +365,11 @@ QString DbConnection::schemaProblem(QSqlDatabase& db)
         if (check.match(sql).hasMatch())
             constraints << wanted.table + u" CHECK"_s;
     }
+    missing = missingTables + missing;
     if (!missing.isEmpty())
-        return u"이 버전에 필요한 테이블이나 열이 없거나 형식이 다릅니다 ("_s + missing.join(u", "_s) + u")."_s;
+        return u"이 버전에 필요한 테이블이나 열이 없거나 형식이 다릅니다 ("_s + listed(missing) + u")."_s;
     if (!constraints.isEmpty())
-        return u"이 프로그램이 만들지 않은 제약이 있어 저장이 거부될 수 있습니다 ("_s + constraints.join(u", "_s) +
-               u")."_s;
+        return u"이 프로그램이 만들지 않은 제약이 있어 저장이 거부될 수 있습니다 ("_s + listed(constraints) + u")."_s;
     return {};
 }
 

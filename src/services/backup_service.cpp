@@ -407,6 +407,10 @@ QFuture<void> BackupService::exportTo(const QString& path)
     return DbWorker::run([path](QSqlDatabase& db) {
         if (sameFile(path, DbHelper::databasePath()))
             throw AppError(u"지금 사용 중인 데이터베이스 파일에는 내보낼 수 없습니다."_s);
+        // An export replaces what is at its path, and no write may replace a backup.
+        if (QFileInfo(path).absolutePath() == QFileInfo(backupsDir()).absoluteFilePath() &&
+            parseName(QFileInfo(path).fileName()))
+            throw AppError(u"백업 파일 이름으로는 내보낼 수 없습니다. 다른 이름이나 폴더를 고르세요."_s);
         const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder))
             throw AppError(u"폴더를 만들 수 없습니다: "_s + folder);
