@@ -68,7 +68,14 @@ private slots:
             if (QFileInfo(books).isReadable() && QFileInfo(books).ownerId() == 0) {
                 if (QStandardPaths::findExecutable(u"setpriv"_s).isEmpty())
                     QSKIP("setpriv is needed to start the program as another user");
-                arguments = {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, program};
+                const QStringList asOther = {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s};
+                // A build under a private folder (a home folder of 0700) cannot be started by that user at all.
+                QProcess probe;
+                probe.start(u"setpriv"_s, asOther + QStringList{u"sh"_s, u"-c"_s, u"test -x \"$0\" && test -x \"$1\""_s,
+                                                                program, folder});
+                if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+                    QSKIP("the unprivileged user cannot reach the program or the folder here");
+                arguments = asOther + QStringList{program};
                 program = u"setpriv"_s;
             } else if (QFileInfo(books).isReadable()) {
                 QSKIP("the books' owner is the user running the test");
