@@ -169,6 +169,15 @@ private slots:
         document.doc_date = u"2025-01-01"_s;
         const QString pdf = PdfService::writePdf(std::nullopt, document, {});
         QCOMPARE(modeOf(pdf), 0600);
+        // Prints of an earlier version are tightened; the user's own files beside them are not.
+        const QDir documents(Paths::documentsDir());
+        const QString earlier = documents.filePath(u"입금표_RCP-20240101-001_20240101_090000.pdf"_s);
+        const QString usersOwn = documents.filePath(u"견적서 초안.pdf"_s);
+        writeFile(earlier);
+        writeFile(usersOwn);
+        PdfService::restrictEarlierPrints();
+        QCOMPARE(modeOf(earlier), 0600);
+        QCOMPARE(modeOf(usersOwn), 0644);
         QCOMPARE(QDir(QFileInfo(pdf).absolutePath()).entryList({u"*.part"_s}, QDir::Files), QStringList());
     }
 };

@@ -568,6 +568,22 @@ QString PdfService::fileName(const Document& document, const QDateTime& when)
     return name + u".pdf"_s;
 }
 
+void PdfService::restrictEarlierPrints()
+{
+    QString folder;
+    try {
+        folder = Paths::documentsDir();
+    } catch (const AppError&) {
+        return;
+    }
+    QStringList filters;
+    for (const QString& type : {u"견적서"_s, u"거래명세표"_s, u"계산서"_s, u"입금표"_s})
+        filters << type + u"_*_????????_??????.pdf"_s;
+    const QDir documents(folder);
+    for (const QString& name : documents.entryList(filters, QDir::Files))
+        PrivateFiles::restrict(documents.filePath(name));
+}
+
 QByteArray PdfService::renderPdf(const std::optional<CompanyInfo>& company, const Document& document,
                                  const QList<DocumentItem>& items)
 {
