@@ -2,8 +2,10 @@
 // the database with its journal, backups, exported copies, workbooks and printed pages 0600, with the usual umask;
 // what an earlier version left readable is tightened at start. (Windows keeps the profile's own rights.)
 #include "core/errors.h"
+#include "core/local_settings.h"
 #include "core/paths.h"
 #include "db/db_helper.h"
+#include "platform/private_files.h"
 #include "services/backup_service.h"
 #include "services/output/pdf_service.h"
 #include "services/output/xlsx_export.h"
@@ -178,6 +180,19 @@ private slots:
         PdfService::restrictEarlierPrints();
         QCOMPARE(modeOf(earlier), 0600);
         QCOMPARE(modeOf(usersOwn), 0644);
+
+        // This computer's settings, with the skill server's secret, stay the owner's through QSettings' rewrites.
+        const QString settingsFile = LocalSettings::open()->fileName();
+        QVERIFY(settingsFile.startsWith(m_documents.filePath(u"config"_s)));
+        PrivateFiles::protectSettingsFile(settingsFile);
+        for (const QString& value : {u"first"_s, u"second"_s}) {
+            auto settings = LocalSettings::open();
+            settings->setValue(u"secret"_s, value);
+            settings->sync();
+            QCOMPARE(settings->status(), QSettings::NoError);
+            QCOMPARE(modeOf(settingsFile), 0600);
+        }
+        QCOMPARE(LocalSettings::open()->value(u"secret"_s).toString(), u"second"_s);
         QCOMPARE(QDir(QFileInfo(pdf).absolutePath()).entryList({u"*.part"_s}, QDir::Files), QStringList());
     }
 };

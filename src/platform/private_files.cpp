@@ -188,6 +188,21 @@ bool PrivateFiles::replace(const QString& from, const QString& to, QString* erro
 #endif
 }
 
+void PrivateFiles::protectSettingsFile(const QString& fileName)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(fileName);
+#else
+    const QFileInfo file(fileName);
+    if (!file.exists()) {
+        if (!makeDir(file.absolutePath()))
+            return;
+        createEmpty(fileName);
+    }
+    restrict(fileName);
+#endif
+}
+
 bool PrivateFiles::writeAtomically(const QString& path, const QByteArray& bytes, QString* errorText)
 {
     if (bytes.isEmpty()) {

@@ -30,6 +30,9 @@ bool syncDir(const QString& path);
 bool renameNoReplace(const QString& from, const QString& to, QString* errorText = nullptr);
 // Renames from over to in one step: a reader sees the old file or the new one, never none.
 bool replace(const QString& from, const QString& to, QString* errorText = nullptr);
+// The file of this computer's own settings (QSettings' file; the registry on Windows, where nothing is done): made
+// owner-only, or created empty so when missing. QSettings rewrites it keeping its rights.
+void protectSettingsFile(const QString& fileName);
 // Writes bytes to path in full or not at all: beside it first, synced, and renamed over it only once the whole
 // non-empty content is on the disk. On failure nothing new is left and an older file at path stays as it was.
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);

@@ -1,8 +1,10 @@
 #include "ui/shell/quorvan_app.h"
 
 #include "core/errors.h"
+#include "core/local_settings.h"
 #include "db/db_helper.h"
 #include "platform/font_setup.h"
+#include "platform/private_files.h"
 #include "platform/single_instance.h"
 #include "platform/startup_heap.h"
 #include "ui/shell/database_failure.h"
@@ -90,6 +92,9 @@ int QuorvanApp::run()
             std::fprintf(stderr, "%s\n", qPrintable(u"Quorvan이 이미 실행 중입니다."_s));
         return 0;
     }
+
+    // The skill server's secret lives there: the owner's alone before anything is written to it.
+    PrivateFiles::protectSettingsFile(LocalSettings::open()->fileName());
 
     // Only a copy that goes on to build its window needs the heap ready for it.
     StartupHeap::warm(StartupHeap::firstScreenBytes);
