@@ -427,7 +427,7 @@ private slots:
                     "hex(randomblob(40))) FROM n"_s);
             wait(BackupService::exportTo(path));
             execSql(u"DELETE FROM invoice_items"_s);
-            QVERIFY(wait(BackupService::inspect(path)).invoiceCount == 1);
+            QCOMPARE(wait(BackupService::inspect(path)).invoiceCount, 1);
             if (damage == u"truncate"_s) {
                 QFile file(path);
                 QVERIFY(file.resize(file.size() / 2));
