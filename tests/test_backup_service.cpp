@@ -543,7 +543,9 @@ private slots:
         const QDir data(QFileInfo(DbHelper::databasePath()).absolutePath());
         const QStringList leftovers{backups.filePath(u"invoices-20250901-090000-000.db.part"_s),
                                     backups.filePath(u"invoices-20250901-090000-000.db.part-journal"_s),
+                                    QDir(data.filePath(u"exports"_s)).filePath(u"매출조회_20250901.xlsx.part"_s),
                                     data.filePath(u"invoices.db.restore.part"_s)};
+        QVERIFY(data.mkpath(u"exports"_s));
         for (const QString& path : leftovers) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -560,9 +562,11 @@ private slots:
         QVERIFY(QFile::exists(today.path));
         QVERIFY(QFile::exists(notOurs));
         QCOMPARE(backups.entryList({u"*.part*"_s}, QDir::Files), QStringList());
-        // The restore's leftover beside the database goes at the start, and at the next restore.
-        QCOMPARE(QFile::exists(leftovers.last()), !atStart);
-        QFile::remove(leftovers.last());
+        // The leftovers of a restore and an export go at the start; the restore's also at the next restore.
+        QCOMPARE(QFile::exists(leftovers.at(2)), !atStart);
+        QCOMPARE(QFile::exists(leftovers.at(3)), !atStart);
+        QFile::remove(leftovers.at(2));
+        QFile::remove(leftovers.at(3));
         QFile::remove(notOurs);
     }
 

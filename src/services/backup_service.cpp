@@ -368,9 +368,12 @@ QFuture<BackupInfo> BackupService::createBackup()
 QFuture<std::optional<BackupInfo>> BackupService::backupIfDue()
 {
     return DbWorker::run([at = now()](QSqlDatabase& db) -> std::optional<BackupInfo> {
-        // Run at every start: what a copy or a restore cut off by a crash left goes, due or not.
-        removeLeftovers(QFileInfo(DbHelper::databasePath()).absolutePath());
-        removeLeftovers(backupsDir());
+        // Run at every start: what a copy, a restore or an export cut off by a crash left in the data folder and
+        // its folders goes, due or not.
+        const QDir data = QFileInfo(DbHelper::databasePath()).absoluteDir();
+        removeLeftovers(data.path());
+        for (const QString& folder : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            removeLeftovers(data.filePath(folder));
         const auto files = backupFiles(backupsDir());
         // One a day: a backup of today (or, with the clock set back, of a later day) is enough.
         if (!files.isEmpty() && files.last().takenAt.date() >= at.date())
