@@ -44,8 +44,16 @@ bool isBusy(const QSqlError& error)
     if (isBusy(error))
         throw AppError(u"다른 프로그램이 이 파일을 사용하고 있습니다: "_s + QDir::toNativeSeparators(path) +
                        u". 그 프로그램을 닫은 뒤 다시 시도하세요."_s);
-    if (resultCode(error) == 11) // SQLITE_CORRUPT
+    switch (resultCode(error)) {
+    case 11: // SQLITE_CORRUPT
         throw AppError(u"손상된 파일입니다 ("_s + error.text() + u")."_s);
+    case 10: // SQLITE_IOERR: the disk, not the file's content
+        throw AppError(u"파일을 읽거나 쓰는 중 디스크 오류가 났습니다 ("_s + error.text() + u")."_s);
+    case 13: // SQLITE_FULL, while writing the copy
+        throw AppError(u"디스크에 빈 공간이 없습니다 ("_s + error.text() + u")."_s);
+    default:
+        break;
+    }
     throw AppError(notQuorvan + u"읽을 수 없습니다 ("_s + error.text() + u")."_s);
 }
 
