@@ -236,10 +236,9 @@ BackupInfo prepareCandidate(const QString& path, const QString& part)
             if (!problem.isEmpty())
                 throw AppError(problem);
         });
-    } catch (const AppError& e) {
+    } catch (...) {
         removeCopy(part);
-        // The copy's own failures (a disk full while upgrading it) read as the file's otherwise.
-        throw AppError(e.message());
+        throw;
     }
     if (!PrivateFiles::syncFile(part)) {
         removeCopy(part);
