@@ -105,14 +105,15 @@ private slots:
             return QTest::qWaitFor([&] { return done.count() == 1; }) ? std::move(shell) : nullptr;
         };
         QVERIFY(start());
-        QCOMPARE(backupNames(), QStringList{u"invoices-20250301-100000.db"_s});
+        QCOMPARE(backupNames(), QStringList{u"invoices-20250301-100000-000.db"_s});
         m_now = at(u"2025-03-01 21:00:00"_s);
         QVERIFY(start());
         QCOMPARE(backupNames().size(), 1);
         m_now = at(u"2025-03-02 07:00:00"_s);
         const auto shell = start();
         QVERIFY(shell);
-        QCOMPARE(backupNames(), (QStringList{u"invoices-20250301-100000.db"_s, u"invoices-20250302-070000.db"_s}));
+        QCOMPARE(backupNames(),
+                 (QStringList{u"invoices-20250301-100000-000.db"_s, u"invoices-20250302-070000-000.db"_s}));
         QVERIFY(noticeText(shell.get()).isEmpty());
     }
 
@@ -149,18 +150,18 @@ private slots:
         m_now = at(u"2025-03-02 09:05:00"_s);
         clickButton(screen, u"backupNowButton"_s);
         QTRY_COMPARE(loaded.count(), 2);
-        QCOMPARE(noticeText(screen), u"백업했습니다: invoices-20250302-090500.db"_s);
+        QCOMPARE(noticeText(screen), u"백업했습니다: invoices-20250302-090500-000.db"_s);
         QCOMPARE(model->rowCount(), 2);
         // Newest first: time, file, size, invoices, documents.
         QCOMPARE(rowTexts(model, 0, BackupTableModel::Size),
-                 (QStringList{u"2025-03-02 09:05:00"_s, u"invoices-20250302-090500.db"_s}));
+                 (QStringList{u"2025-03-02 09:05:00"_s, u"invoices-20250302-090500-000.db"_s}));
         QCOMPARE(cellText(model, 0, BackupTableModel::Invoices), u"2"_s);
         QCOMPARE(cellText(model, 0, BackupTableModel::Documents), u"1"_s);
         QCOMPARE(cellText(model, 1, BackupTableModel::TakenAt), u"2025-03-01 10:00:00"_s);
         QCOMPARE(cellText(model, 1, BackupTableModel::Invoices), u"1"_s);
         QCOMPARE(cellText(model, 1, BackupTableModel::Documents), u"0"_s);
         const qint64 size =
-            QFileInfo(QDir(BackupService::backupsDir()).filePath(u"invoices-20250301-100000.db"_s)).size();
+            QFileInfo(QDir(BackupService::backupsDir()).filePath(u"invoices-20250301-100000-000.db"_s)).size();
         QCOMPARE(model->index(1, BackupTableModel::Size).data(DataTableModel::RawValueRole).toLongLong(), size);
         QVERIFY(cellText(model, 1, BackupTableModel::Size).endsWith(u" kB"_s));
         QCOMPARE(actionsOf(model, 0, BackupTableModel::Actions), QStringList{u"복원"_s});
@@ -217,7 +218,8 @@ private slots:
         QVERIFY(renewed);
         QTRY_VERIFY(!renewed->isLoading());
         QCOMPARE(countRows(u"invoices"_s), 1);
-        QCOMPARE(backupNames(), (QStringList{u"invoices-20250301-100000.db"_s, u"invoices-20250301-110000.db"_s}));
+        QCOMPARE(backupNames(),
+                 (QStringList{u"invoices-20250301-100000-000.db"_s, u"invoices-20250301-110000-000.db"_s}));
         QCOMPARE(renewed->model()->rowCount(), 2);
         // The backup taken first holds the data as it was.
         QCOMPARE(cellText(renewed->model(), 0, BackupTableModel::Invoices), u"3"_s);

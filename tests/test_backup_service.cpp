@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -44,6 +45,27 @@ bool writeDatabase(const QString& path, const QStringList& statements)
     return ok;
 }
 
+// The first row of a query on a file of its own.
+QVariantMap selectIn(const QString& path, const QString& sql)
+{
+    const QString name = u"test_foreign_read"_s;
+    QVariantMap row;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(sql) && query.next()) {
+                for (int i = 0; i < query.record().count(); ++i)
+                    row.insert(query.record().fieldName(i), query.value(i));
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return row;
+}
+
 // Invoices and documents a file holds, read through a connection of its own.
 std::pair<qint64, qint64> countsIn(const QString& path)
 {
@@ -70,6 +92,30 @@ class TestBackupService : public QObject {
 
     void removeBackups() { QDir(BackupService::backupsDir()).removeRecursively(); }
 
+    // The file is refused by the check and by the restore with reason, and nothing was touched: the database, its
+    // backups and the refused file.
+    void checkRefused(const QString& path, const QString& reason)
+    {
+        addInvoice({.supply = 700});
+        const qint64 invoices = countRows(u"invoices"_s);
+        m_now = at(u"2025-06-01 08:00:00"_s);
+        wait(BackupService::createBackup());
+        m_now = m_now.addSecs(60);
+        const QByteArray dbBefore = fileHash(DbHelper::databasePath());
+        const QByteArray fileBefore = fileHash(path);
+        const QStringList backupsBefore = backupNames();
+
+        const QString inspected = refusalOf(BackupService::inspect(path));
+        QVERIFY2(inspected.contains(reason), qPrintable(inspected));
+        const QString refused = refusalOf(BackupService::restore(path));
+        QVERIFY2(refused.contains(reason), qPrintable(refused));
+
+        QCOMPARE(fileHash(DbHelper::databasePath()), dbBefore);
+        QCOMPARE(backupNames(), backupsBefore);
+        QCOMPARE(fileHash(path), fileBefore);
+        QCOMPARE(countRows(u"invoices"_s), invoices);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -90,21 +136,28 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("takenAt");
-        QTest::newRow("backup") << u"invoices-20250301-093005.db"_s << u"2025-03-01 09:30:05"_s;
-        QTest::newRow("half written") << u"invoices-20250301-093005.db.part"_s << QString();
-        QTest::newRow("short date") << u"invoices-2025031-093005.db"_s << QString();
-        QTest::newRow("month 13") << u"invoices-20251301-093005.db"_s << QString();
-        QTest::newRow("the database") << u"invoices.db"_s << QString();
+        QTest::addColumn<int>("counter"); // the name fileNameFor gives back; 0: an earlier version's name
+        QTest::newRow("backup") << u"invoices-20250301-093005-250.db"_s << u"2025-03-01 09:30:05.250"_s << 1;
+        QTest::newRow("second of its millisecond")
+            << u"invoices-20250301-093005-250-2.db"_s << u"2025-03-01 09:30:05.250"_s << 2;
+        QTest::newRow("without milliseconds") << u"invoices-20250301-093005.db"_s << u"2025-03-01 09:30:05.000"_s << 0;
+        QTest::newRow("counter one") << u"invoices-20250301-093005-250-1.db"_s << QString() << 0;
+        QTest::newRow("half written") << u"invoices-20250301-093005-250.db.part"_s << QString() << 0;
+        QTest::newRow("short date") << u"invoices-2025031-093005.db"_s << QString() << 0;
+        QTest::newRow("month 13") << u"invoices-20251301-093005-000.db"_s << QString() << 0;
+        QTest::newRow("the database") << u"invoices.db"_s << QString() << 0;
     }
     void namesCarryTheirTime()
     {
         QFETCH(QString, name);
         QFETCH(QString, takenAt);
+        QFETCH(int, counter);
         const auto parsed = BackupService::takenAtOf(name);
         QCOMPARE(parsed.has_value(), !takenAt.isEmpty());
         if (parsed) {
-            QCOMPARE(*parsed, at(takenAt));
-            QCOMPARE(BackupService::fileNameFor(*parsed), name);
+            QCOMPARE(*parsed, QDateTime::fromString(takenAt, u"yyyy-MM-dd HH:mm:ss.zzz"_s));
+            if (counter > 0)
+                QCOMPARE(BackupService::fileNameFor(*parsed, counter), name);
         }
     }
 
@@ -114,12 +167,12 @@ private slots:
         m_now = at(u"2025-03-01 10:00:00"_s);
         const auto first = wait(BackupService::backupIfDue());
         QVERIFY(first);
-        QCOMPARE(QFileInfo(first->path).fileName(), u"invoices-20250301-100000.db"_s);
+        QCOMPARE(QFileInfo(first->path).fileName(), u"invoices-20250301-100000-000.db"_s);
         QCOMPARE(first->invoiceCount, 1);
 
         m_now = at(u"2025-03-01 23:59:59"_s);
         QVERIFY(!wait(BackupService::backupIfDue()));
-        QCOMPARE(backupNames(), QStringList{u"invoices-20250301-100000.db"_s});
+        QCOMPARE(backupNames(), QStringList{u"invoices-20250301-100000-000.db"_s});
 
         // Less than 24 hours later, but another day.
         m_now = at(u"2025-03-02 00:00:01"_s);
@@ -129,7 +182,8 @@ private slots:
         // A clock set back finds a newer backup and writes none.
         m_now = at(u"2025-02-27 12:00:00"_s);
         QVERIFY(!wait(BackupService::backupIfDue()));
-        QCOMPARE(backupNames(), (QStringList{u"invoices-20250301-100000.db"_s, u"invoices-20250302-000001.db"_s}));
+        QCOMPARE(backupNames(),
+                 (QStringList{u"invoices-20250301-100000-000.db"_s, u"invoices-20250302-000001-000.db"_s}));
     }
 
     void keepsTheNewestThirtyAndRestoresTheOldest()
@@ -221,7 +275,7 @@ private slots:
         QVERIFY(QFile::copy(good.path, elsewhere));
         m_now = at(u"2025-05-01 09:00:00"_s);
         const BackupInfo before = wait(BackupService::restore(elsewhere));
-        QCOMPARE(QFileInfo(before.path).fileName(), u"invoices-20250501-090000.db"_s);
+        QCOMPARE(QFileInfo(before.path).fileName(), u"invoices-20250501-090000-000.db"_s);
         QCOMPARE(countsIn(before.path), (std::pair<qint64, qint64>{3, 0}));
         // The worker's connection reads the restored file.
         QCOMPARE(countRows(u"invoices"_s), 2);
@@ -316,24 +370,204 @@ private slots:
             QVERIFY(writeDatabase(path, statements));
         }
 
-        addInvoice({.supply = 700});
-        m_now = at(u"2025-06-01 08:00:00"_s);
-        wait(BackupService::createBackup());
-        m_now = m_now.addSecs(60);
-        const QByteArray dbBefore = fileHash(DbHelper::databasePath());
-        const QByteArray fileBefore = fileHash(path);
-        const QStringList backupsBefore = backupNames();
+        checkRefused(path, reason);
+    }
 
-        const QString inspected = refusalOf(BackupService::inspect(path));
-        QVERIFY2(inspected.contains(reason), qPrintable(inspected));
-        const QString refused = refusalOf(BackupService::restore(path));
-        QVERIFY2(refused.contains(reason), qPrintable(refused));
+    void refusesBrokenAndHostileFiles_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("truncated copy") << u"truncate"_s << u"손상된 파일"_s;
+        QTest::newRow("items page overwritten") << u"overwrite"_s << u"손상된 파일"_s;
+        QTest::newRow("items table dropped") << u"DROP TABLE invoice_items"_s << u"(invoice_items)"_s;
+        QTest::newRow("a column dropped") << u"ALTER TABLE documents DROP COLUMN note"_s << u"documents.note"_s;
+        QTest::newRow("a column of another type")
+            << u"ALTER TABLE partners RENAME COLUMN fax TO fax_old\nALTER TABLE partners ADD COLUMN fax BLOB"_s
+            << u"partners.fax"_s;
+        QTest::newRow("a trigger added")
+            << u"CREATE TRIGGER rewrite_memo AFTER INSERT ON invoices BEGIN UPDATE invoices SET memo = 'x'; END"_s
+            << u"trigger rewrite_memo"_s;
+        QTest::newRow("a view added") << u"CREATE VIEW everything AS SELECT * FROM partners"_s << u"view everything"_s;
+        QTest::newRow("a unique index added")
+            << u"CREATE UNIQUE INDEX one_memo ON invoices (memo)"_s << u"invoices UNIQUE one_memo"_s;
+        QTest::newRow("a check added")
+            << u"ALTER TABLE partners RENAME TO old_partners\nCREATE TABLE partners (id INTEGER PRIMARY KEY "
+               "AUTOINCREMENT, name TEXT NOT NULL CHECK (length(name) > 40), business_no TEXT DEFAULT '', rep_name "
+               "TEXT DEFAULT '', address TEXT DEFAULT '', email TEXT DEFAULT '', phone TEXT DEFAULT '', fax TEXT "
+               "DEFAULT '')"_s
+            << u"partners CHECK"_s;
+        QTest::newRow("a column made NOT NULL")
+            << u"ALTER TABLE documents RENAME COLUMN note TO note_old\nALTER TABLE documents ADD COLUMN note TEXT "
+               "NOT NULL DEFAULT ''"_s
+            << u"documents.note NOT NULL"_s;
+        QTest::newRow("version 9 with invoices only") << u"only invoices"_s << u"invoice_items"_s;
+        // The upgrade never makes the first version's tables, so their absence is not mended by it.
+        QTest::newRow("version 1 without items") << u"version 1"_s << u"invoice_items"_s;
+    }
+    void refusesBrokenAndHostileFiles()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        const QString path = m_files.filePath(u"hostile.db"_s);
+        QFile::remove(path);
+        if (damage == u"only invoices"_s || damage == u"version 1"_s) {
+            QStringList statements{u"CREATE TABLE invoices (id INTEGER PRIMARY KEY AUTOINCREMENT, invoice_date TEXT "
+                                   "NOT NULL)"_s};
+            if (damage == u"version 1"_s)
+                statements << u"CREATE TABLE partners (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL)"_s
+                           << u"PRAGMA user_version = 1"_s;
+            else
+                statements << u"PRAGMA user_version = 9"_s;
+            QVERIFY(writeDatabase(path, statements));
+        } else {
+            // Books whose items span many pages, so that a damaged page lies among them.
+            addInvoice({.supply = 1000});
+            execSql(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                    "INSERT INTO invoice_items (invoice_id, item_name) SELECT 1, printf('품목 %d %s', i, "
+                    "hex(randomblob(40))) FROM n"_s);
+            wait(BackupService::exportTo(path));
+            execSql(u"DELETE FROM invoice_items"_s);
+            QCOMPARE(wait(BackupService::inspect(path)).invoiceCount, 1);
+            if (damage == u"truncate"_s) {
+                QFile file(path);
+                QVERIFY(file.resize(file.size() / 2));
+            } else if (damage == u"overwrite"_s) {
+                const QVariantMap layout = selectIn(path, u"SELECT (SELECT page_size FROM pragma_page_size) AS size, "
+                                                          "rootpage FROM sqlite_master WHERE name = 'invoice_items'"_s);
+                const qint64 pageSize = layout.value(u"size"_s).toLongLong();
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.seek((layout.value(u"rootpage"_s).toLongLong() - 1) * pageSize));
+                QCOMPARE(file.write(QByteArray(pageSize, '\x5a')), pageSize);
+            } else {
+                QVERIFY(writeDatabase(path, damage.split(u'\n')));
+            }
+        }
+        checkRefused(path, reason);
+        // Nothing of the check's own copy stays beside the database.
+        QCOMPARE(QDir(QFileInfo(DbHelper::databasePath()).absolutePath()).entryList({u"*.part*"_s}, QDir::Files),
+                 QStringList());
+    }
 
-        // Nothing was touched: the database, its backups and the refused file.
-        QCOMPARE(fileHash(DbHelper::databasePath()), dbBefore);
-        QCOMPARE(backupNames(), backupsBefore);
-        QCOMPARE(fileHash(path), fileBefore);
-        QCOMPARE(countRows(u"invoices"_s), 1);
+    void aBusyFileIsReportedAsBusy()
+    {
+        addInvoice({.supply = 100});
+        const QString path = m_files.filePath(u"in use.db"_s);
+        QFile::remove(path);
+        wait(BackupService::exportTo(path));
+        const QString name = u"test_other_program"_s;
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            other.setDatabaseName(path);
+            QVERIFY(other.open());
+            QSqlQuery query(other);
+            // Another program in the middle of writing the file: nobody may read it meanwhile.
+            QVERIFY(query.exec(u"BEGIN EXCLUSIVE"_s));
+            QVERIFY(query.exec(u"INSERT INTO invoices (invoice_date) VALUES ('2025-01-01')"_s));
+            const QString refused = refusalOf(BackupService::inspect(path));
+            QVERIFY2(refused.contains(u"다른 프로그램이 이 파일을 사용하고 있습니다"_s), qPrintable(refused));
+            QVERIFY2(!refused.contains(u"데이터베이스 파일이 아닙니다"_s), qPrintable(refused));
+            QVERIFY(query.exec(u"COMMIT"_s));
+            query.finish();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        QCOMPARE(wait(BackupService::inspect(path)).invoiceCount, 2);
+    }
+
+    void backupsOfOneMomentKeepEveryCopy()
+    {
+        m_now = at(u"2025-08-01 10:00:00"_s);
+        addInvoice({.supply = 100});
+        const BackupInfo first = wait(BackupService::createBackup());
+        addInvoice({.supply = 200});
+        const BackupInfo second = wait(BackupService::createBackup());
+        QCOMPARE(QFileInfo(first.path).fileName(), u"invoices-20250801-100000-000.db"_s);
+        QCOMPARE(QFileInfo(second.path).fileName(), u"invoices-20250801-100000-000-2.db"_s);
+        QCOMPARE(countsIn(first.path).first, 1);
+        QCOMPARE(countsIn(second.path).first, 2);
+
+        // A file already holding the next name is never written over.
+        const QString taken = QDir(BackupService::backupsDir()).filePath(u"invoices-20250801-100000-000-3.db"_s);
+        {
+            QFile blocker(taken);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            blocker.write("kept as it is");
+        }
+        const BackupInfo fourth = wait(BackupService::createBackup());
+        QCOMPARE(QFileInfo(fourth.path).fileName(), u"invoices-20250801-100000-000-4.db"_s);
+        QFile blocker(taken);
+        QVERIFY(blocker.open(QIODevice::ReadOnly));
+        QCOMPARE(blocker.readAll(), QByteArray("kept as it is"));
+        // The listing orders them by their counter, newest first.
+        const QList<BackupInfo> listed = wait(BackupService::listBackups());
+        QCOMPARE(QFileInfo(listed.first().path).fileName(), QFileInfo(fourth.path).fileName());
+        QCOMPARE(QFileInfo(listed.at(1).path).fileName(), QFileInfo(taken).fileName());
+        QCOMPARE(QFileInfo(listed.last().path).fileName(), QFileInfo(first.path).fileName());
+    }
+
+    void twoRestoresInOneSecondKeepTheBooks()
+    {
+        m_now = at(u"2025-08-02 10:00:00"_s);
+        const QString one = m_files.filePath(u"one.db"_s);
+        const QString two = m_files.filePath(u"two.db"_s);
+        QFile::remove(one);
+        QFile::remove(two);
+        addInvoice({.supply = 100});
+        wait(BackupService::exportTo(one));
+        addInvoice({.supply = 200});
+        wait(BackupService::exportTo(two));
+        addInvoice({.supply = 300}); // the books as they are: three invoices
+
+        const BackupInfo beforeOne = wait(BackupService::restore(one));
+        const BackupInfo beforeTwo = wait(BackupService::restore(two));
+        QVERIFY(beforeOne.path != beforeTwo.path);
+        QCOMPARE(countsIn(beforeOne.path).first, 3);
+        QCOMPARE(countsIn(beforeTwo.path).first, 1);
+        QCOMPARE(countRows(u"invoices"_s), 2);
+    }
+
+    void leftoversOfCutOffCopiesGo_data()
+    {
+        QTest::addColumn<bool>("atStart"); // else at a backup
+        QTest::newRow("at the next start") << true;
+        QTest::newRow("at the next backup") << false;
+    }
+    void leftoversOfCutOffCopiesGo()
+    {
+        QFETCH(bool, atStart);
+        m_now = at(u"2025-09-01 08:00:00"_s);
+        // Today's backup is there, so the start writes none.
+        const BackupInfo today = wait(BackupService::createBackup());
+        const QDir backups(BackupService::backupsDir());
+        const QDir data(QFileInfo(DbHelper::databasePath()).absolutePath());
+        const QStringList leftovers{backups.filePath(u"invoices-20250901-090000-000.db.part"_s),
+                                    backups.filePath(u"invoices-20250901-090000-000.db.part-journal"_s),
+                                    QDir(data.filePath(u"exports"_s)).filePath(u"매출조회_20250901.xlsx.part"_s),
+                                    data.filePath(u"invoices.db.restore.part"_s)};
+        QVERIFY(data.mkpath(u"exports"_s));
+        for (const QString& path : leftovers) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(64 * 1024, 'p'));
+        }
+        const QString notOurs = backups.filePath(u"notes.txt"_s);
+        QVERIFY(QFile(notOurs).open(QIODevice::WriteOnly));
+
+        m_now = m_now.addSecs(3600);
+        if (atStart)
+            QVERIFY(!wait(BackupService::backupIfDue()));
+        else
+            wait(BackupService::createBackup());
+        QVERIFY(QFile::exists(today.path));
+        QVERIFY(QFile::exists(notOurs));
+        QCOMPARE(backups.entryList({u"*.part*"_s}, QDir::Files), QStringList());
+        // The leftovers of a restore and an export go at the start; the restore's also at the next restore.
+        QCOMPARE(QFile::exists(leftovers.at(2)), !atStart);
+        QCOMPARE(QFile::exists(leftovers.at(3)), !atStart);
+        QFile::remove(leftovers.at(2));
+        QFile::remove(leftovers.at(3));
+        QFile::remove(notOurs);
     }
 
     void refusesTheDatabaseItself()
@@ -343,6 +577,13 @@ private slots:
         QVERIFY(backupNames().isEmpty());
         QVERIFY_THROWS_EXCEPTION(AppError, wait(BackupService::exportTo(DbHelper::databasePath())));
         QCOMPARE(countRows(u"invoices"_s), 0);
+        // Nor over a backup.
+        addInvoice({.supply = 100});
+        const BackupInfo backup = wait(BackupService::createBackup());
+        addInvoice({.supply = 200});
+        const QByteArray kept = fileHash(backup.path);
+        QVERIFY_THROWS_EXCEPTION(AppError, wait(BackupService::exportTo(backup.path)));
+        QCOMPARE(fileHash(backup.path), kept);
     }
 
     void exportsAConsistentCopy()

@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <cstdio>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -328,10 +330,69 @@ private slots:
         QTRY_VERIFY(finished);
     }
 
+    // A full disk, as a limit on the size of any file the writing process makes: the write fails, says so, and
+    // leaves neither the PDF nor its partial file. With room, the same process writes the whole file.
+    void aFullDiskLeavesNoFile_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("room on the disk") << false;
+        QTest::newRow("disk full") << true;
+    }
+    void aFullDiskLeavesNoFile()
+    {
+        QFETCH(bool, diskFull);
+        if (QStandardPaths::findExecutable(u"sh"_s).isEmpty())
+            QSKIP("no POSIX shell to set the file-size limit with");
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QUORVAN_DOCUMENTS_DIR"_s, folder.path());
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        child.setProcessEnvironment(env);
+        // Ignoring SIGXFSZ makes a write past the limit fail with EFBIG instead of ending the process; "ulimit -f"
+        // counts 512-byte blocks in sh, so 8 blocks allow 4 KB, well below any page with its typeface.
+        const QString limit = diskFull ? u"ulimit -f 8; "_s : QString();
+        child.start(u"sh"_s, {u"-c"_s, u"trap '' XFSZ; "_s + limit + u"exec \"$0\" --write-one-pdf"_s,
+                              QCoreApplication::applicationFilePath()});
+        QVERIFY(child.waitForFinished(60000));
+        const QString errors = QString::fromUtf8(child.readAllStandardError());
+        const QFileInfoList written = QDir(folder.path()).entryInfoList(QDir::Files);
+        if (!diskFull) {
+            QCOMPARE(child.exitCode(), 0);
+            QCOMPARE(written.size(), 1);
+            QVERIFY(written.first().fileName().endsWith(u".pdf"_s));
+            QVERIFY(written.first().size() > 8 * 512);
+            return;
+        }
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 3);
+        QVERIFY2(errors.contains(u"PDF 파일을 저장할 수 없습니다"_s), qPrintable(errors));
+        QCOMPARE(written, QFileInfoList());
+    }
+
 private:
     TestSupport::FreshDocumentsDir m_docs;
     QTemporaryDir m_images;
 };
 
-QTEST_MAIN(TestPdfService)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // The child of aFullDiskLeavesNoFile: one PDF written into the documents folder, the failure on stderr.
+    if (argc == 2 && qstrcmp(argv[1], "--write-one-pdf") == 0) {
+        try {
+            PdfService::writePdf(company(), document(u"견적서"_s), {item(u"노트북"_s, 2, 1200000)});
+            return 0;
+        } catch (const AppError& e) {
+            std::fputs(e.message().toUtf8().constData(), stderr);
+            return 3;
+        }
+    }
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestPdfService test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_pdf_service.moc"

@@ -6,12 +6,16 @@
 #include "db/db_helper.h"
 #include "db/db_worker.h"
 #include "db/sql.h"
+#include "platform/private_files.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QThreadPool>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -219,8 +223,17 @@ QSqlDatabase DbConnection::initDb()
 {
     const QString path = DbHelper::databasePath();
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeDir(folder))
         throw DbError(u"폴더를 만들 수 없습니다: "_s + folder);
+    // Files written before the program kept them private, or copied in by hand, are tightened once per run.
+    static bool tightened = false;
+    if (!tightened) {
+        tightened = true;
+        PrivateFiles::restrictTree(folder);
+    }
+    // A new database starts as an empty file of the owner's; SQLite gives its journals the same rights.
+    if (!QFileInfo::exists(path))
+        PrivateFiles::createEmpty(path);
 
     if (QSqlDatabase::contains(connectionName))
         discardConnection();
@@ -234,27 +247,130 @@ QSqlDatabase DbConnection::initDb()
     }
 
     try {
-        const int found = userVersion(db);
-        if (found != schemaVersion) {
-            // Check and migrate under one exclusive lock, so a second process waits for us.
-            Sql::transactionExclusive(db, [&] {
-                const int version = userVersion(db);
-                if (version == 0)
-                    onCreate(db);
-                else if (version < schemaVersion)
-                    onUpgrade(db, version);
-                Sql::exec(db, u"PRAGMA user_version = %1"_s.arg(schemaVersion));
-            });
-        }
-        // A newer program's tables are unknown to us; its file is left as it is.
-        if (found <= schemaVersion)
-            ensureIndexes(db);
+        migrate(db);
     } catch (...) {
         db = QSqlDatabase();
         discardConnection();
         throw;
     }
     return db;
+}
+
+void DbConnection::migrate(QSqlDatabase& db)
+{
+    const int found = userVersion(db);
+    if (found != schemaVersion) {
+        // Check and migrate under one exclusive lock, so a second process waits for us.
+        Sql::transactionExclusive(db, [&] {
+            const int version = userVersion(db);
+            if (version == 0)
+                onCreate(db);
+            else if (version < schemaVersion)
+                onUpgrade(db, version);
+            Sql::exec(db, u"PRAGMA user_version = %1"_s.arg(schemaVersion));
+        });
+    }
+    // A newer program's tables are unknown to us; its file is left as it is.
+    if (found <= schemaVersion)
+        ensureIndexes(db);
+}
+
+QList<DbConnection::TableColumns> DbConnection::requiredSchema()
+{
+    // Read from a new database rather than listed a second time, so it cannot drift from onCreate.
+    static const QList<TableColumns> schema = [] {
+        QList<TableColumns> tables;
+        const QString name = u"quorvan_schema_reference"_s;
+        {
+            QSqlDatabase reference = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            reference.setDatabaseName(u":memory:"_s);
+            if (reference.open()) {
+                onCreate(reference);
+                for (const QVariantMap& row :
+                     Sql::select(reference, u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                            u"'sqlite_%' ORDER BY rowid"_s)) {
+                    TableColumns table;
+                    table.table = row.value(u"name"_s).toString();
+                    table.columns = tableColumns(reference, table.table);
+                    tables.append(table);
+                }
+                reference.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return tables;
+    }();
+    return schema;
+}
+
+QList<DbConnection::Column> DbConnection::tableColumns(QSqlDatabase& db, const QString& table)
+{
+    QList<Column> columns;
+    QSqlQuery query = Sql::exec(db, u"SELECT name, type, pk, \"notnull\" FROM pragma_table_info(?)"_s, {table});
+    while (query.next())
+        columns.append({query.value(0).toString(), query.value(1).toString().toUpper(), query.value(2).toInt() > 0,
+                        query.value(3).toInt() > 0});
+    return columns;
+}
+
+namespace {
+// A few names, then how many more: a file missing most tables is not read out column by column.
+QString listed(const QStringList& names)
+{
+    constexpr int shown = 6;
+    if (names.size() <= shown)
+        return names.join(u", "_s);
+    return names.mid(0, shown).join(u", "_s) + u" 외 %1개"_s.arg(names.size() - shown);
+}
+} // namespace
+
+QString DbConnection::schemaProblem(QSqlDatabase& db)
+{
+    // A trigger or a view runs the file's own SQL inside every write or read of ours.
+    QStringList foreign;
+    for (const QVariantMap& row :
+         Sql::select(db, u"SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') ORDER BY name"_s))
+        foreign << row.value(u"type"_s).toString() + u" "_s + row.value(u"name"_s).toString();
+    if (!foreign.isEmpty())
+        return u"이 프로그램이 만들지 않은 트리거나 뷰가 들어 있습니다 ("_s + listed(foreign) + u")."_s;
+
+    // Whole tables first: they say more than the columns of a table that is there.
+    QStringList missingTables;
+    QStringList missing;
+    QStringList constraints;
+    static const QRegularExpression check(u"\\bCHECK\\s*\\("_s, QRegularExpression::CaseInsensitiveOption);
+    for (const TableColumns& wanted : requiredSchema()) {
+        const QList<Column> present = tableColumns(db, wanted.table);
+        if (present.isEmpty()) {
+            missingTables << wanted.table;
+            continue;
+        }
+        for (const Column& column : wanted.columns) {
+            const auto found =
+                std::find_if(present.cbegin(), present.cend(), [&](const Column& c) { return c.name == column.name; });
+            if (found == present.cend() || found->type != column.type || found->primaryKey != column.primaryKey)
+                missing << wanted.table + u"."_s + column.name;
+            // A column that refuses what ours accept makes the program's own writes fail.
+            else if (found->notNull && !column.notNull)
+                constraints << wanted.table + u"."_s + column.name + u" NOT NULL"_s;
+        }
+        for (const QVariantMap& index :
+             Sql::select(db, u"SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 1 AND origin <> 'pk'"_s,
+                         {wanted.table}))
+            constraints << wanted.table + u" UNIQUE "_s + index.value(u"name"_s).toString();
+        const QString sql =
+            Sql::selectOne(db, u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {wanted.table})
+                .value(u"sql"_s)
+                .toString();
+        if (check.match(sql).hasMatch())
+            constraints << wanted.table + u" CHECK"_s;
+    }
+    missing = missingTables + missing;
+    if (!missing.isEmpty())
+        return u"이 버전에 필요한 테이블이나 열이 없거나 형식이 다릅니다 ("_s + listed(missing) + u")."_s;
+    if (!constraints.isEmpty())
+        return u"이 프로그램이 만들지 않은 제약이 있어 저장이 거부될 수 있습니다 ("_s + listed(constraints) + u")."_s;
+    return {};
 }
 
 void DbConnection::onCreate(QSqlDatabase& db)

@@ -4,6 +4,7 @@
 #include "core/paths.h"
 #include "core/utils.h"
 #include "platform/font_setup.h"
+#include "platform/private_files.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -568,6 +568,22 @@ QString PdfService::fileName(const Document& document, const QDateTime& when)
     return name + u".pdf"_s;
 }
 
+void PdfService::restrictEarlierPrints()
+{
+    QString folder;
+    try {
+        folder = Paths::documentsDir();
+    } catch (const AppError&) {
+        return;
+    }
+    QStringList filters;
+    for (const QString& type : {u"견적서"_s, u"거래명세표"_s, u"계산서"_s, u"입금표"_s})
+        filters << type + u"_*_????????_??????.pdf"_s;
+    const QDir documents(folder);
+    for (const QString& name : documents.entryList(filters, QDir::Files))
+        PrivateFiles::restrict(documents.filePath(name));
+}
+
 QByteArray PdfService::renderPdf(const std::optional<CompanyInfo>& company, const Document& document,
                                  const QList<DocumentItem>& items)
 {
@@ -600,10 +616,11 @@ QString PdfService::writePdf(const std::optional<CompanyInfo>& company, const Do
     if (!folder.exists() && !QDir().mkpath(folder.path()))
         throw AppError(u"문서 폴더를 만들 수 없습니다: "_s + QDir::toNativeSeparators(folder.path()));
     const QString path = folder.filePath(fileName(document, QDateTime::currentDateTime()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(u"PDF 파일을 저장할 수 없습니다: "_s + QDir::toNativeSeparators(path) + u" ("_s +
-                       file.errorString() + u")"_s);
+    // Beside its name until the whole page is on the disk: a full disk leaves no empty file that looks printed.
+    QString error;
+    if (!PrivateFiles::writeAtomically(path, bytes, &error))
+        throw AppError(u"PDF 파일을 저장할 수 없습니다: "_s + QDir::toNativeSeparators(path) + u" ("_s + error +
+                       u")"_s);
     return path;
 }
 

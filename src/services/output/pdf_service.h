@@ -25,6 +25,10 @@ public:
     // The title of a print job and of the PDF: type and number.
     static QString jobName(const Document& document);
 
+    // Prints of the four document types that an earlier version left readable by others in the documents folder
+    // become the owner's alone; the user's other files there are not touched. Safe on any thread.
+    static void restrictEarlierPrints();
+
     // The file name of a print: type, number and time stamp, with every character a file name cannot hold,
     // or that could leave the folder, replaced by "_".
     static QString fileName(const Document& document, const QDateTime& when);

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/utils.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,11 +93,15 @@ QList<double> XlsxExport::columnWidths(const Sheet& sheet)
 void XlsxExport::write(const Sheet& sheet, const QString& path, const std::function<bool(qsizetype)>& progress)
 {
     const QFileInfo target(path);
-    if (!QDir().mkpath(target.absolutePath()))
+    // A folder made for the file is as private as the file; one that is there keeps its rights.
+    if (!target.absoluteDir().exists() && !PrivateFiles::makeDir(target.absolutePath()))
         throw AppError(u"폴더를 만들 수 없습니다: "_s + QDir::toNativeSeparators(target.absolutePath()));
     // Written beside the target and renamed at the end: a failed or stopped export leaves any older file intact.
     const QString partial = target.absoluteFilePath() + u".part"_s;
     QFile::remove(partial);
+    // The writer fills the file it finds and keeps its rights, so it starts as the owner's alone.
+    if (!PrivateFiles::createEmpty(partial))
+        throw AppError(u"엑셀 파일을 만들 수 없습니다: "_s + QDir::toNativeSeparators(path));
     auto removePartial = qScopeGuard([&] { QFile::remove(partial); });
 
     {
@@ -151,10 +156,12 @@ void XlsxExport::write(const Sheet& sheet, const QString& path, const std::funct
         check(workbook_close(workbook.release()));
     }
 
-    QFile::remove(path);
-    if (!QFile::rename(partial, path))
-        throw AppError(u"엑셀 파일을 저장할 수 없습니다: "_s + QDir::toNativeSeparators(path));
+    QString error = u"디스크에 쓸 수 없습니다"_s;
+    if (!PrivateFiles::syncFile(partial) || !PrivateFiles::replace(partial, path, &error))
+        throw AppError(u"엑셀 파일을 저장할 수 없습니다: "_s + QDir::toNativeSeparators(path) + u" ("_s + error +
+                       u")"_s);
     removePartial.dismiss();
+    PrivateFiles::syncDir(target.absolutePath());
 }
 
 QFuture<void> XlsxExport::writeInBackground(Sheet sheet, QString path)

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/utils.h"
+#include "platform/private_files.h"
 #include "widgets/data_table.h"
 #include "widgets/screen_header.h"
 #include "widgets/snackbar.h"
@@ -105,8 +106,8 @@ void chooseAndExport(DataTable* table, QPushButton* button, const QString& scree
             runExport(tableGuard, buttonGuard, screenName, chosen);
         return;
     }
-    // The dialog opens in the exports folder, which may not exist yet.
-    QDir().mkpath(QFileInfo(proposed).absolutePath());
+    // The dialog opens in the exports folder, which may not exist yet; it is the owner's, as the data folder is.
+    PrivateFiles::makeDir(QFileInfo(proposed).absolutePath());
     auto* dialog = new QFileDialog(table->window(), u"엑셀 저장"_s);
     dialog->setObjectName(u"excelSaveFileDialog"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

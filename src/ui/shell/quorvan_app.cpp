@@ -1,17 +1,21 @@
 #include "ui/shell/quorvan_app.h"
 
 #include "core/errors.h"
+#include "core/local_settings.h"
 #include "core/version.h"
 #include "db/db_helper.h"
 #include "platform/font_setup.h"
+#include "platform/private_files.h"
 #include "platform/single_instance.h"
 #include "platform/startup_heap.h"
 #include "ui/common/background_mode.h"
 #include "ui/shell/command_line.h"
+#include "ui/shell/database_failure.h"
 #include "ui/shell/home_shell.h"
 #include "widgets/theme.h"
 
 #include <QLocale>
+#include <QMessageBox>
 #include <cstdio>
 #include <memory>
 
@@ -62,6 +66,23 @@ void QuorvanApp::applyFont(QApplication& app, const QString& family)
     app.setFont(font);
 }
 
+int QuorvanApp::reportUnopenableBooks(const QString& error)
+{
+    QString path;
+    try {
+        path = DbHelper::databasePath();
+    } catch (const AppError&) {
+    }
+    const QString text = DatabaseFailure::message(path, error);
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    QMessageBox* box = DatabaseFailure::makeBox(path, error);
+    connect(box, &QDialog::finished, this, &QCoreApplication::quit);
+    box->open();
+    exec();
+    DbHelper::finishPendingWork(finishWorkTimeoutMs);
+    return 1;
+}
+
 int QuorvanApp::run()
 {
     // Two copies on one database would poll the bots twice and interleave writes: a second start brings the first
@@ -78,12 +99,17 @@ int QuorvanApp::run()
         return 0;
     }
 
+    // The skill server's secret lives there: the owner's alone before anything is written to it.
+    PrivateFiles::protectSettingsFile(LocalSettings::open()->fileName());
+
     // Only a copy that goes on to build its window needs the heap ready for it.
     StartupHeap::warm(StartupHeap::firstScreenBytes);
 
     // The SQLite engine is proven before anything is shown; the window is built meanwhile. Its first reads queue
     // behind the check on the database's one worker, and without an engine the window is never shown.
     QFuture<void> engine = DbHelper::checkEngine();
+    // Opened before the window shows: books that cannot be opened are reported, never shown empty.
+    QFuture<void> books = DbHelper::open();
     // The faces are found through fontconfig's cache of their folder, so registering them is short; the wait is
     // for fontconfig's own set-up, begun on its own thread before this application was constructed. The theme
     // needs no font, so its style and sheet are made meanwhile.
@@ -97,6 +123,11 @@ int QuorvanApp::run()
         // The window's first reads, failing without an engine, end before the program does.
         DbHelper::finishPendingWork(finishWorkTimeoutMs);
         return 1;
+    }
+    try {
+        books.waitForFinished();
+    } catch (const AppError& e) {
+        return reportUnopenableBooks(e.message());
     }
     if (instance) {
         connect(instance.get(), &SingleInstance::activationRequested, &shell, &HomeShell::bringToFront);

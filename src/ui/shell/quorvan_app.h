@@ -16,4 +16,8 @@ public:
     static QString registerBundledFonts();
     static void applyTheme(QApplication& app);
     static void applyFont(QApplication& app, const QString& family);
+
+private:
+    // Books that cannot be opened: the one message instead of the window, then the end with code 1.
+    int reportUnopenableBooks(const QString& error);
 };

@@ -3,9 +3,11 @@
 #include "core/errors.h"
 #include "db/db_helper.h"
 #include "services/backup_service.h"
+#include "services/output/pdf_service.h"
 #include "widgets/snackbar.h"
 
 #include <QCoroFuture>
+#include <QThreadPool>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -14,6 +16,8 @@ StartupTasks::StartupTasks(QWidget* window, QObject* parent) : QObject(parent), 
 void StartupTasks::start()
 {
     backupIfDue();
+    // A listing of the documents folder, kept off the window's thread.
+    QThreadPool::globalInstance()->start([] { PdfService::restrictEarlierPrints(); });
     // After the backup on the worker: the stock status then opens without summing ten years of movements.
     DbHelper::prepareStockStatus();
 }
