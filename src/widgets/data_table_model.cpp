@@ -44,6 +44,8 @@ QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, in
         return elides(section);
     case ColumnActionsRole:
         return holdsActions(section);
+    case ColumnExportedRole:
+        return exported(section);
     default:
         return {};
     }
@@ -74,6 +76,11 @@ bool DataTableModel::elides(int) const
 bool DataTableModel::holdsActions(int) const
 {
     return false;
+}
+
+bool DataTableModel::exported(int column) const
+{
+    return !holdsActions(column);
 }
 
 QFont DataTableModel::font(int pixelSize, int weight)

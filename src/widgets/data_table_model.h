@@ -52,6 +52,10 @@ public:
         ColumnElidesRole,                // heading: the column may cut its text when narrow (bool)
         BadgeBorderRole,                 // QColor: outline of the badge; none when absent
         ColumnActionsRole,               // heading: the column holds buttons, not data (bool)
+        ExportValueRole,                 // what a spreadsheet cell holds where the text is more than the value:
+                                         // qint64 for a number, an empty QString for an empty cell
+        ExportFormatRole,                // the spreadsheet's number format of such a number (QString)
+        ColumnExportedRole,              // heading: the column goes into spreadsheets (bool)
     };
 
     explicit DataTableModel(QObject* parent = nullptr);
@@ -76,6 +80,8 @@ protected:
     virtual int stretch(int column) const;
     virtual bool elides(int column) const;
     virtual bool holdsActions(int column) const;
+    // Columns of buttons or of pure decoration stay out of spreadsheets.
+    virtual bool exported(int column) const;
 
     static constexpr Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     static constexpr Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
