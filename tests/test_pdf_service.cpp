@@ -402,6 +402,40 @@ private slots:
         QVERIFY(green > 4 * 100); // four seals were stamped
     }
 
+    // The printer gets the same page at its own resolution: the same words in the same places.
+    void printerPageMatchesThePdf_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("quotation") << u"견적서"_s;
+        QTest::newRow("deposit receipt") << u"입금표"_s;
+    }
+
+    void printerPageMatchesThePdf()
+    {
+        QFETCH(QString, type);
+        Document d = document(type);
+        d.note = u"Office fi 2026-08-15"_s;
+        const QList<DocumentItem> items{item(u"노트북 15인치"_s, 2, 750000)};
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(u"printed.pdf"_s));
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        printer.setFullPage(true);
+        PdfService::printOn(&printer, company(), d, items);
+        QFile printed(dir.filePath(u"printed.pdf"_s));
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        const QList<Word> onPrinter = readWords(printed.readAll());
+        const QList<Word> inPdf = readWords(PdfService::renderPdf(company(), d, items));
+        QVERIFY(!inPdf.isEmpty());
+        QCOMPARE(onPrinter.size(), inPdf.size());
+        for (qsizetype i = 0; i < inPdf.size(); ++i) {
+            QCOMPARE(onPrinter.at(i).text, inPdf.at(i).text);
+            const QPointF shift = onPrinter.at(i).box.center() - inPdf.at(i).box.center();
+            QVERIFY2(qAbs(shift.x()) < 1 && qAbs(shift.y()) < 1, qPrintable(inPdf.at(i).text));
+        }
+    }
+
     void fileNames_data()
     {
         QTest::addColumn<QString>("type");
