@@ -329,18 +329,21 @@ private slots:
     {
         QTest::addColumn<QString>("bizItem");
         QTest::addColumn<QString>("shown"); // squeezed, as pdftotext gives it
-        QTest::addColumn<bool>("elided");
-        QTest::newRow("fits at 8.5 pt") << u"컴퓨터"_s << u"컴퓨터"_s << false;
-        QTest::newRow("two words shrink") << u"컴퓨터 및 주변기기"_s << u"컴퓨터및주변기기"_s << false;
+        QTest::addColumn<QString>("cutOff"); // the end that does not fit even at 6 pt; empty when all fits
+        QTest::newRow("fits at 8.5 pt") << u"컴퓨터"_s << u"컴퓨터"_s << QString();
+        QTest::newRow("two words shrink") << u"컴퓨터 및 주변기기"_s << u"컴퓨터및주변기기"_s << QString();
         QTest::newRow("too long even at 6 pt")
-            << u"컴퓨터 및 주변기기, 소프트웨어 개발 및 공급, 전자상거래 소매업"_s << u"컴퓨터및"_s << true;
+            << u"컴퓨터 및 주변기기, 소프트웨어 개발 및 공급, 전자상거래 소매업"_s << u"컴퓨터및"_s << u"소매업"_s;
+        QTest::newRow("one long word") << u"PCIT0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789XYZEND"_s
+                                       << u"PCIT0123"_s << u"XYZEND"_s;
     }
 
     void longReceiptCellsShrinkThenElide()
     {
         QFETCH(QString, bizItem);
         QFETCH(QString, shown);
-        QFETCH(bool, elided);
+        QFETCH(QString, cutOff);
+        const bool elided = !cutOff.isEmpty();
         CompanyInfo c = company();
         c.biz_item = bizItem;
         const QByteArray bytes = PdfService::renderPdf(c, document(u"입금표"_s), {});
@@ -348,7 +351,7 @@ private slots:
         QCOMPARE(flat.count(shown), 2);
         QCOMPARE(flat.count(u"…"_s), elided ? 2 : 0);
         if (elided)
-            QVERIFY(!flat.contains(u"소매업"_s));
+            QVERIFY(!flat.contains(cutOff));
 
         // The label "종  목" sits centred in the same 18 pt row, and the value's cell starts to its right.
         const QList<Word> words = readWords(bytes);

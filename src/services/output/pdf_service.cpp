@@ -123,23 +123,30 @@ public:
         if (text.isEmpty() || rect.width() <= 0)
             return;
         QFont used = font;
-        QStringList laid = lines(used, text, rect.width());
+        QList<qsizetype> starts;
+        QStringList laid = lines(used, text, rect.width(), &starts);
         const double nominal = font.pointSizeF();
         const double floor = minimumPoints * 72.0 / m_dpi;
         // A quarter point at a time: the largest size at which the text fits.
         for (double size = nominal; !fits(used, laid, rect) && size > floor;) {
             size = std::max(floor, size - 0.25 * 72.0 / m_dpi);
             used.setPointSizeF(size);
-            laid = lines(used, text, rect.width());
+            laid = lines(used, text, rect.width(), &starts);
         }
         const double lh = lineHeight(used);
         if (!fits(used, laid, rect)) {
             const auto room = std::max<qsizetype>(1, qsizetype(std::floor(rect.height() / lh + 1e-6)));
-            QString rest = QStringList(laid.mid(room - 1)).join(u' ');
+            // The last line that has room takes the rest of the text, cut short with "…".
+            QString rest = text.mid(starts.value(room - 1));
+            rest.replace(u'\n', u' ');
             laid = laid.mid(0, room - 1);
-            laid.append(metrics(used).elidedText(rest, Qt::ElideRight, rect.width()));
-            while (!laid.isEmpty() && width(used, laid.last()) > rect.width() + 0.01)
-                laid.last().chop(1);
+            QString last;
+            for (double w = rect.width(); w > 0; w -= 0.5) {
+                last = metrics(used).elidedText(rest, Qt::ElideRight, w);
+                if (width(used, last) <= rect.width() + 0.01)
+                    break;
+            }
+            laid.append(last);
         }
 
         const double total = laid.size() * lh;
@@ -240,8 +247,10 @@ private:
     }
 
     // The lines of text at this width, without their breaking spaces.
-    QStringList lines(const QFont& font, const QString& text, double width) const
+    QStringList lines(const QFont& font, const QString& text, double width, QList<qsizetype>* starts = nullptr) const
     {
+        if (starts)
+            starts->clear();
         QString flowing = text;
         flowing.replace(u'\n', QChar::LineSeparator);
         QTextLayout layout(flowing, font, m_p.device());
@@ -252,6 +261,8 @@ private:
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
+            if (starts)
+                starts->append(line.textStart());
             QString part = flowing.mid(line.textStart(), line.textLength());
             while (!part.isEmpty() && (part.back() == QChar::LineSeparator || part.back().isSpace()))
                 part.chop(1);
