@@ -11,12 +11,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QTextEdit>
-#include <QtMath>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextEdit>
+#include <QtMath>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;

@@ -401,8 +401,8 @@ private slots:
 
         QWidget transferHost;
         const Workbook transfers = readWorkbook(exportFrom(open(transferHost, ScreenKind::Transfers), u"tr.xlsx"_s));
-        QCOMPARE(texts(transfers.rows.first()),
-                 (QStringList{u"이동번호"_s, u"이동일"_s, u"출발 창고"_s, u"도착 창고"_s, u"품목"_s, u"수량"_s, u"비고"_s}));
+        QCOMPARE(texts(transfers.rows.first()), (QStringList{u"이동번호"_s, u"이동일"_s, u"출발 창고"_s, u"도착 창고"_s,
+                                                             u"품목"_s, u"수량"_s, u"비고"_s}));
         QCOMPARE(texts(transfers.rows.at(1)).mid(2, 4),
                  (QStringList{u"본사 창고"_s, u"지점 창고"_s, u"모니터"_s, u"2"_s}));
         QVERIFY(transfers.rows.at(1).at(5).number);
@@ -493,7 +493,8 @@ private slots:
         XlsxExport::Sheet sheet;
         sheet.name = u"매출/매입 [2026]"_s;
         sheet.headings = {u"금액"_s};
-        sheet.rows = {{{QVariant(qint64(9'223'372'036'854'775'807)), false, {}}}, {{QVariant(qint64(-1500)), false, {}}}};
+        sheet.rows = {{{QVariant(qint64(9'223'372'036'854'775'807)), false, {}}},
+                      {{QVariant(qint64(-1500)), false, {}}}};
         const QString path = m_out.filePath(u"edge.xlsx"_s);
         XlsxExport::write(sheet, path);
         const Workbook book = readWorkbook(path);

@@ -247,7 +247,9 @@ private slots:
             QVERIFY(accessible);
             const QString name = accessible->text(QAccessible::Name);
             QVERIFY2(std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isLetter(); }),
-                     qPrintable(QString::fromLatin1(button->metaObject()->className()) + u" "_s + button->objectName() + u" in "_s + QString::fromLatin1(button->parent()->metaObject()->className()) + u": "_s + name));
+                     qPrintable(QString::fromLatin1(button->metaObject()->className()) + u" "_s + button->objectName() +
+                                u" in "_s + QString::fromLatin1(button->parent()->metaObject()->className()) + u": "_s +
+                                name));
         }
         QCOMPARE(QAccessible::queryAccessibleInterface(tile)->text(QAccessible::Name), label);
     }

@@ -158,20 +158,20 @@ private slots:
         QTest::addColumn<bool>("withCompany");
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QStringList>("absent");
-        QTest::newRow("quotation with supplier")
-            << u"견적서"_s << true << QStringList{u"견적서"_s,
-                                                  u"문서번호: EST-20250105-001"_s,
-                                                  u"| 날짜: 2025-01-05"_s,
-                                                  u"[ 공급자 ]"_s,
-                                                  u"[ 공급받는자 ]"_s,
-                                                  u"상호: 한빛상사"_s,
-                                                  u"대표자: 김대표"_s,
-                                                  u"주소: 서울시 중구 세종대로 1"_s,
-                                                  u"상호: 네오테크"_s,
-                                                  u"공급가액: 1,500,000원"_s,
-                                                  u"세액: 150,000원"_s,
-                                                  u"합계: 1,650,000원"_s}
-            << QStringList{u"연락처"_s, u"비고"_s};
+        QTest::newRow("quotation with supplier") << u"견적서"_s << true
+                                                 << QStringList{u"견적서"_s,
+                                                                u"문서번호: EST-20250105-001"_s,
+                                                                u"| 날짜: 2025-01-05"_s,
+                                                                u"[ 공급자 ]"_s,
+                                                                u"[ 공급받는자 ]"_s,
+                                                                u"상호: 한빛상사"_s,
+                                                                u"대표자: 김대표"_s,
+                                                                u"주소: 서울시 중구 세종대로 1"_s,
+                                                                u"상호: 네오테크"_s,
+                                                                u"공급가액: 1,500,000원"_s,
+                                                                u"세액: 150,000원"_s,
+                                                                u"합계: 1,650,000원"_s}
+                                                 << QStringList{u"연락처"_s, u"비고"_s};
         // The statement still prints the registered address, not the current one.
         QTest::newRow("statement keeps the registered address")
             << u"거래명세표"_s << true << QStringList{u"거래명세표"_s, u"서울시 중구 세종대로 1"_s}
@@ -328,14 +328,14 @@ private slots:
     void longReceiptCellsShrinkThenElide_data()
     {
         QTest::addColumn<QString>("bizItem");
-        QTest::addColumn<QString>("shown"); // squeezed, as pdftotext gives it
+        QTest::addColumn<QString>("shown");  // squeezed, as pdftotext gives it
         QTest::addColumn<QString>("cutOff"); // the end that does not fit even at 6 pt; empty when all fits
         QTest::newRow("fits at 8.5 pt") << u"컴퓨터"_s << u"컴퓨터"_s << QString();
         QTest::newRow("two words shrink") << u"컴퓨터 및 주변기기"_s << u"컴퓨터및주변기기"_s << QString();
         QTest::newRow("too long even at 6 pt")
             << u"컴퓨터 및 주변기기, 소프트웨어 개발 및 공급, 전자상거래 소매업"_s << u"컴퓨터및"_s << u"소매업"_s;
-        QTest::newRow("one long word") << u"PCIT0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789XYZEND"_s
-                                       << u"PCIT0123"_s << u"XYZEND"_s;
+        QTest::newRow("one long word") << u"PCIT0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789XYZEND"_s << u"PCIT0123"_s
+                                       << u"XYZEND"_s;
     }
 
     void longReceiptCellsShrinkThenElide()

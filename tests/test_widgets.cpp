@@ -519,8 +519,8 @@ void TestWidgets::dataTableActionsForAssistiveTechnology_data()
     QTest::addColumn<QList<CellAction>>("actions");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
-    QTest::newRow("one plain, one destructive")
-        << QList<CellAction>{open, remove} << u"열기, 삭제"_s << u"Enter 키: 열기. Delete 키: 삭제. 메뉴 키: 모든 작업"_s;
+    QTest::newRow("one plain, one destructive") << QList<CellAction>{open, remove} << u"열기, 삭제"_s
+                                                << u"Enter 키: 열기. Delete 키: 삭제. 메뉴 키: 모든 작업"_s;
     QTest::newRow("two plain") << QList<CellAction>{open, archive, remove} << u"열기, 보관, 삭제"_s
                                << u"Enter 키: 작업 선택. Delete 키: 삭제. 메뉴 키: 모든 작업"_s;
     archive.enabled = false;

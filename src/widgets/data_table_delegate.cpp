@@ -103,6 +103,7 @@ QRect badgeRect(const QStyleOptionViewItem& option, const QModelIndex& index)
         x = option.rect.right() - cellMargin - w;
     return QRect(x, option.rect.center().y() - h / 2, w, h);
 }
+
 // The side of an icon, and of the square button around it.
 constexpr int iconSide = 16;
 
@@ -152,8 +153,8 @@ void paintIcon(QPainter* painter, CellAction::Icon icon, const QRectF& box, cons
         painter->drawLine(QPointF(10.5, 7.5), QPointF(10.5, 12.5));
         break;
     case CellAction::Icon::Edit:
-        painter->drawPolygon(QPolygonF{QPointF(3, 15), QPointF(3.5, 11.5), QPointF(12, 3), QPointF(15, 6),
-                                       QPointF(6.5, 14.5)});
+        painter->drawPolygon(
+            QPolygonF{QPointF(3, 15), QPointF(3.5, 11.5), QPointF(12, 3), QPointF(15, 6), QPointF(6.5, 14.5)});
         painter->drawLine(QPointF(10, 5), QPointF(13, 8));
         break;
     case CellAction::Icon::None:

@@ -185,9 +185,10 @@ public:
     {
         if (image.isNull())
             return;
-        const QSizeF size = QSizeF(image.size())
-                                .scaled(QSizeF(std::min(maxWidth, bounds.width()), std::min(maxHeight, bounds.height())),
-                                        Qt::KeepAspectRatio);
+        const QSizeF size =
+            QSizeF(image.size())
+                .scaled(QSizeF(std::min(maxWidth, bounds.width()), std::min(maxHeight, bounds.height())),
+                        Qt::KeepAspectRatio);
         QRectF r(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
         r.moveLeft(std::clamp(r.left(), bounds.left(), bounds.right() - r.width()));
         r.moveTop(std::clamp(r.top(), bounds.top(), bounds.bottom() - r.height()));

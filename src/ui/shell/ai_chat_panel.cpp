@@ -81,8 +81,8 @@ public:
         viewport()->setCursor(Qt::IBeamCursor);
         document()->setDocumentMargin(0);
         // Rich text only for the line height; the message itself is escaped.
-        const QString html = u"<div style=\"line-height:150%\">"_s +
-                             text.toHtmlEscaped().replace(u'\n', u"<br>"_s) + u"</div>"_s;
+        const QString html =
+            u"<div style=\"line-height:150%\">"_s + text.toHtmlEscaped().replace(u'\n', u"<br>"_s) + u"</div>"_s;
         setHtml(html);
         m_measure->setDocumentMargin(0);
         m_measure->setHtml(html);
