@@ -15,6 +15,8 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextEdit>
+#include <QtMath>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -122,6 +124,8 @@ private slots:
     void printWithoutConversion();
     void failuresStayOutOfTheHistory();
     void chipWhileARequestRuns();
+    void wholeMessagesAndChips_data();
+    void wholeMessagesAndChips();
     void fmtAmount_data();
     void fmtAmount();
     void mainWindowFollowsTheAssistant();
@@ -491,6 +495,45 @@ void TestAiChatPanel::chipWhileARequestRuns()
     QVERIFY(shownAfter(*panel, 0).contains(u"견적서 화면입니다"_s));
     QVERIFY(!panel->isLoading());
     QVERIFY(!panel->findChild<QWidget*>(u"thinkingBubble"_s));
+}
+
+// Nothing of a message is cut at the bubble's edge, also a long word without spaces, and every chip is in sight.
+void TestAiChatPanel::wholeMessagesAndChips_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("json") << uR"({"topIdx":2,"sideIdx":4,"docNo":"EST-20260729-001","targetDocType":"입금표"})"_s;
+    QTest::newRow("address") << u"서울특별시강남구테헤란로152강남파이낸스센터7층주식회사한빛상사영업부"_s;
+    QTest::newRow("sentence") << u"견적서 화면으로 이동하려면 견적서 열어줘라고 말씀해 주세요."_s;
+}
+
+void TestAiChatPanel::wholeMessagesAndChips()
+{
+    QFETCH(QString, reply);
+    m_provider.script({providerSays(reply)});
+    AiChatPanel* panel = openPanel();
+    QVERIFY(panel);
+    QVERIFY(sendText(panel, reply));
+    const QList<QTextEdit*> texts = panel->findChildren<QTextEdit*>(u"bubbleTextEdit"_s);
+    QCOMPARE(texts.size(), 3); // greeting, question, answer
+    const QRect inside = panel->rect();
+    for (QTextEdit* text : texts.mid(1)) {
+        QCOMPARE(text->toPlainText(), reply); // as typed: no break characters added
+        QTRY_VERIFY(text->document()->idealWidth() <= text->viewport()->width());
+        QVERIFY(text->viewport()->height() >= qFloor(text->document()->size().height()));
+        // Side to side within the panel (the list scrolls up and down).
+        const QWidget* bubble = text->parentWidget();
+        const int left = bubble->mapTo(panel, QPoint()).x();
+        QVERIFY(left >= 0 && left + bubble->width() <= panel->width());
+    }
+
+    const QWidget* inputRow = panel->findChild<QWidget*>(u"aiInputRow"_s);
+    for (qsizetype i = 0; i < AiChatPanel::suggestions.size(); ++i) {
+        auto* chip = panel->findChild<QPushButton*>(u"suggestionChip%1"_s.arg(i));
+        QVERIFY(chip && chip->isVisible());
+        const QRect at(chip->mapTo(panel, QPoint()), chip->size());
+        QVERIFY2(inside.contains(at) && at.bottom() < inputRow->mapTo(panel, QPoint()).y(), qPrintable(chip->text()));
+        QVERIFY(chip->width() >= chip->sizeHint().width());
+    }
 }
 
 void TestAiChatPanel::fmtAmount_data()

@@ -8,6 +8,7 @@
 #include "widgets/switch.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -223,6 +224,18 @@ private slots:
         dialog.addRow();
         QCOMPARE(dialog.buildItems().size(), 2);
         QCOMPARE(dialog.buildItems().at(1).item_name, QString());
+    }
+
+    // The symbol-only buttons (close, remove a row) have names in words for assistive technology.
+    void symbolButtonsHaveNames()
+    {
+        DocumentFormDialog dialog(u"견적서"_s, std::nullopt);
+        dialog.addRow();
+        QStringList names;
+        for (const char* objectName : {"closeButton", "removeRowButton0", "removeRowButton1"})
+            names << QAccessible::queryAccessibleInterface(dialog.findChild<QToolButton*>(QLatin1String(objectName)))
+                         ->text(QAccessible::Name);
+        QCOMPARE(names, (QStringList{u"닫기"_s, u"행 삭제"_s, u"행 삭제"_s}));
     }
 
     void supplierBox_data()

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -264,11 +265,37 @@ private slots:
         item.cost_price = 150000;
         item.sell_price = 1234567;
         item.is_active = true;
-        wait(DbHelper::insertInventoryItem(item));
+        const qint64 itemId = wait(DbHelper::insertInventoryItem(item));
         Warehouse warehouse;
         warehouse.name = u"본사 창고"_s;
         warehouse.is_active = true;
-        wait(DbHelper::insertWarehouse(warehouse));
+        const qint64 head = wait(DbHelper::insertWarehouse(warehouse));
+        warehouse.name = u"지점 창고"_s;
+        const qint64 branch = wait(DbHelper::insertWarehouse(warehouse));
+        // Five in and two out at the head office, two of what is left moved to the branch.
+        InventoryInbound in;
+        in.inbound_no = u"IN-1"_s;
+        in.inbound_date = today();
+        in.warehouse_id = head;
+        in.item_id = itemId;
+        in.quantity = 5;
+        in.unit_price = 150000;
+        wait(DbHelper::insertInbound(in));
+        InventoryOutbound out;
+        out.outbound_no = u"OUT-1"_s;
+        out.outbound_date = today();
+        out.warehouse_id = head;
+        out.item_id = itemId;
+        out.quantity = 2;
+        wait(DbHelper::insertOutbound(out));
+        InventoryTransfer move;
+        move.transfer_no = u"TR-1"_s;
+        move.transfer_date = today();
+        move.from_warehouse_id = head;
+        move.to_warehouse_id = branch;
+        move.item_id = itemId;
+        move.quantity = 2;
+        wait(DbHelper::insertTransfer(move));
     }
     void cleanup() { ExcelExport::setSaveAnswerForTests({}); }
 
@@ -315,15 +342,18 @@ private slots:
         QStringList headings;
         for (int c = 0; c < model->columnCount(); ++c) {
             if (table->isColumnHidden(c) ||
-                model->headerData(c, Qt::Horizontal, DataTableModel::ColumnActionsRole).toBool())
+                !model->headerData(c, Qt::Horizontal, DataTableModel::ColumnExportedRole).toBool())
                 continue;
+            QVERIFY(!model->headerData(c, Qt::Horizontal, DataTableModel::ColumnActionsRole).toBool());
             columns << c;
             headings << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         }
         QCOMPARE(texts(book.rows.first()), headings);
         QCOMPARE(book.widths.size(), headings.size());
         for (const ReadCell& heading : book.rows.first())
-            QVERIFY(heading.bold && !heading.number);
+            QVERIFY(heading.bold && !heading.number && !heading.value.isEmpty());
+        // Text that a spreadsheet cannot sum although it reads as a figure: "5 개", "+2", "-", "1,000".
+        static const QRegularExpression figureText(u"^[+-]?[0-9,]*( \\S+)?$"_s);
 
         const int records = model->rowCount();
         QCOMPARE(book.rows.size() - 1, records);
@@ -334,7 +364,14 @@ private slots:
                 const QString shown = index.data().toString();
                 const ReadCell cell = cells.value(i);
                 const QByteArray where = u"row %1 column %2: %3"_s.arg(row).arg(i).arg(shown).toUtf8();
-                if (cell.number) {
+                QVERIFY2(cell.number || cell.value.isEmpty() || !figureText.match(cell.value).hasMatch(),
+                         where.constData());
+                if (const QVariant exported = index.data(DataTableModel::ExportValueRole); exported.isValid()) {
+                    QVERIFY2(cell.number == (exported.typeId() == QMetaType::LongLong), where.constData());
+                    QVERIFY2(cell.value == exported.toString(), where.constData());
+                } else if (shown == u"-"_s) {
+                    QVERIFY2(!cell.number && cell.value.isEmpty(), where.constData());
+                } else if (cell.number) {
                     QVERIFY2(cell.format == u"#,##0"_s, where.constData());
                     QVERIFY2(cell.value.toLongLong() == index.data(DataTableModel::RawValueRole).toLongLong(),
                              where.constData());
@@ -344,6 +381,50 @@ private slots:
                 }
             }
         }
+    }
+
+    // The inventory sheets sum: quantities are numbers with the unit in the format, moves are signed numbers,
+    // nothing moved is an empty cell, and the transfer sheet has no unheaded arrow column.
+    void inventorySheetsAreNumbers()
+    {
+        QWidget host;
+        const Workbook inbound = readWorkbook(exportFrom(open(host, ScreenKind::Inbound), u"in.xlsx"_s));
+        QCOMPARE(inbound.rows.size(), 2);
+        const int quantity = int(texts(inbound.rows.first()).indexOf(u"수량"_s));
+        const ReadCell five = inbound.rows.at(1).value(quantity);
+        QVERIFY(five.number);
+        QCOMPARE(five.value, u"5"_s);
+        QCOMPARE(five.format, u"#,##0\" 개\""_s);
+        const int party = int(texts(inbound.rows.first()).indexOf(u"공급처"_s));
+        QVERIFY(party > 0);
+        QVERIFY(inbound.rows.at(1).value(party).value.isEmpty());
+
+        QWidget transferHost;
+        const Workbook transfers = readWorkbook(exportFrom(open(transferHost, ScreenKind::Transfers), u"tr.xlsx"_s));
+        QCOMPARE(texts(transfers.rows.first()), (QStringList{u"이동번호"_s, u"이동일"_s, u"출발 창고"_s, u"도착 창고"_s,
+                                                             u"품목"_s, u"수량"_s, u"비고"_s}));
+        QCOMPARE(texts(transfers.rows.at(1)).mid(2, 4),
+                 (QStringList{u"본사 창고"_s, u"지점 창고"_s, u"모니터"_s, u"2"_s}));
+        QVERIFY(transfers.rows.at(1).at(5).number);
+
+        QWidget stockHost;
+        const Workbook stock = readWorkbook(exportFrom(open(stockHost, ScreenKind::Stock), u"stock.xlsx"_s));
+        const QStringList heads = texts(stock.rows.first());
+        const int in = int(heads.indexOf(u"이동(+)"_s)), out = int(heads.indexOf(u"이동(-)"_s));
+        QVERIFY(in > 0 && out > 0);
+        QHash<QString, std::pair<ReadCell, ReadCell>> moves;
+        for (qsizetype r = 1; r < stock.rows.size(); ++r)
+            moves.insert(stock.rows.at(r).at(0).value, {stock.rows.at(r).value(in), stock.rows.at(r).value(out)});
+        QCOMPARE(moves.size(), 2);
+        const auto [headIn, headOut] = moves.value(u"본사 창고"_s);
+        QVERIFY(!headIn.number && headIn.value.isEmpty());
+        QVERIFY(headOut.number);
+        QCOMPARE(headOut.value, u"-2"_s);
+        QCOMPARE(headOut.format, XlsxExport::signedFormat());
+        const auto [branchIn, branchOut] = moves.value(u"지점 창고"_s);
+        QVERIFY(branchIn.number);
+        QCOMPARE(branchIn.value, u"2"_s);
+        QVERIFY(branchOut.value.isEmpty());
     }
 
     // Concrete values: the period's rows, amounts as numbers, the bold totals row.
@@ -385,7 +466,9 @@ private slots:
         QVERIFY(!book.rows.at(1).at(0).number);
         QCOMPARE(row.at(2), u"ABC"_s);
         QVERIFY(row.contains(u"2500"_s));
-        QCOMPARE(row.size(), 9); // the nine data columns shown; the buttons stay behind
+        // The nine data columns shown; the buttons stay behind. The empty memo leaves its cell out.
+        QCOMPARE(book.rows.at(0).size(), 9);
+        QCOMPARE(row.size(), 8);
     }
 
     void cancelledSaveWritesNothing()
@@ -410,7 +493,8 @@ private slots:
         XlsxExport::Sheet sheet;
         sheet.name = u"매출/매입 [2026]"_s;
         sheet.headings = {u"금액"_s};
-        sheet.rows = {{{QVariant(qint64(9'223'372'036'854'775'807)), false}}, {{QVariant(qint64(-1500)), false}}};
+        sheet.rows = {{{QVariant(qint64(9'223'372'036'854'775'807)), false, {}}},
+                      {{QVariant(qint64(-1500)), false, {}}}};
         const QString path = m_out.filePath(u"edge.xlsx"_s);
         XlsxExport::write(sheet, path);
         const Workbook book = readWorkbook(path);
@@ -423,7 +507,7 @@ private slots:
 
         // Stopped half-way: neither the file nor its partial copy stays.
         const QString stopped = m_out.filePath(u"stopped.xlsx"_s);
-        sheet.rows = QList<QList<XlsxExport::Cell>>(2500, {{QVariant(u"x"_s), false}});
+        sheet.rows = QList<QList<XlsxExport::Cell>>(2500, {{QVariant(u"x"_s), false, {}}});
         XlsxExport::write(sheet, stopped, [](qsizetype written) { return written < 1000; });
         QVERIFY(!QFile::exists(stopped));
         QVERIFY(!QFile::exists(stopped + u".part"_s));

@@ -159,7 +159,9 @@ private slots:
         XlsxExport::Sheet sheet;
         sheet.name = u"매출조회"_s;
         sheet.headings = {u"일자"_s};
-        sheet.rows = {{{QVariant(u"2025-01-01"_s)}}};
+        XlsxExport::Cell day;
+        day.value = u"2025-01-01"_s;
+        sheet.rows = {{day}};
         const QString workbook = data(u"exports/new folder/매출조회.xlsx"_s);
         XlsxExport::write(sheet, workbook);
         QCOMPARE(modeOf(workbook), 0600);

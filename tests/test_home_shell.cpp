@@ -9,6 +9,9 @@
 #include "ui/shell/menu.h"
 #include "widgets/dot.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QBackingStore>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -276,6 +279,20 @@ private slots:
         auto* tile = shell.findChild<QPushButton*>(u"navTile%1"_s.arg(item));
         QVERIFY(tile);
         QVERIFY2(tile->text().endsWith(label), qPrintable(tile->text()));
+
+        // Every button of the window and the screen has a name in words, also those that show a symbol only.
+        for (QAbstractButton* button : shell.findChildren<QAbstractButton*>()) {
+            if (qobject_cast<QAbstractItemView*>(button->parent()))
+                continue; // the table's own corner button
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(accessible);
+            const QString name = accessible->text(QAccessible::Name);
+            QVERIFY2(std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isLetter(); }),
+                     qPrintable(QString::fromLatin1(button->metaObject()->className()) + u" "_s + button->objectName() +
+                                u" in "_s + QString::fromLatin1(button->parent()->metaObject()->className()) + u": "_s +
+                                name));
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(tile)->text(QAccessible::Name), label);
     }
 
     // The rows above are all there is: none left out of the sidebar, the names or the document types.

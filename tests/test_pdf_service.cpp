@@ -1,6 +1,7 @@
 // Printed documents: the PDF is read back with pdftotext and checked for the texts that matter.
 #include "core/errors.h"
 #include "core/paths.h"
+#include "core/utils.h"
 #include "services/output/pdf_service.h"
 #include "support/test_support.h"
 #include "ui/common/print_document.h"
@@ -14,6 +15,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <cstdio>
@@ -85,6 +88,53 @@ PdfText readPdf(const QByteArray& pdf)
     return result;
 }
 
+struct Word {
+    QString text;
+    QRectF box;
+};
+
+// The words of the first page with their boxes in points, as pdftotext finds them.
+QList<Word> readWords(const QByteArray& pdf)
+{
+    QTemporaryFile file(QDir::tempPath() + u"/quorvan-XXXXXX.pdf"_s);
+    if (!file.open())
+        return {};
+    file.write(pdf);
+    file.close();
+    QProcess p;
+    p.start(u"pdftotext"_s, {u"-bbox"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, file.fileName(), u"-"_s});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    QList<Word> words;
+    QXmlStreamReader xml(p.readAllStandardOutput());
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"word"_s)
+            continue;
+        const auto a = xml.attributes();
+        const QPointF topLeft(a.value(u"xMin"_s).toDouble(), a.value(u"yMin"_s).toDouble());
+        const QPointF bottomRight(a.value(u"xMax"_s).toDouble(), a.value(u"yMax"_s).toDouble());
+        words.append({xml.readElementText(), QRectF(topLeft, bottomRight)});
+    }
+    return words;
+}
+
+// The first page as an image at one pixel per point.
+QImage pageImage(const QByteArray& pdf)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"page.pdf"_s));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(pdf);
+    file.close();
+    QProcess p;
+    p.start(u"pdftoppm"_s, {u"-r"_s, u"72"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-singlefile"_s, file.fileName(),
+                            dir.filePath(u"page"_s)});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QImage(dir.filePath(u"page.ppm"_s));
+}
+
 // Spaces inside the spaced-out Korean labels vary with the extraction; compare without them.
 QString squeezed(const QString& text)
 {
@@ -110,20 +160,20 @@ private slots:
         QTest::addColumn<bool>("withCompany");
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QStringList>("absent");
-        QTest::newRow("quotation with supplier")
-            << u"견적서"_s << true << QStringList{u"견적서"_s,
-                                                  u"문서번호: EST-"_s,
-                                                  u"| 날짜: 2025-01-05"_s,
-                                                  u"[ 공급자 ]"_s,
-                                                  u"[ 공급받는자 ]"_s,
-                                                  u"상호: 한빛상사"_s,
-                                                  u"대표자: 김대표"_s,
-                                                  u"주소: 서울시 중구 세종대로 1"_s,
-                                                  u"상호: 네오테크"_s,
-                                                  u"공급가액: 1,500,000원"_s,
-                                                  u"세액: 150,000원"_s,
-                                                  u"합계: 1,650,000원"_s}
-            << QStringList{u"연락처"_s, u"비고"_s};
+        QTest::newRow("quotation with supplier") << u"견적서"_s << true
+                                                 << QStringList{u"견적서"_s,
+                                                                u"문서번호: EST-20250105-001"_s,
+                                                                u"| 날짜: 2025-01-05"_s,
+                                                                u"[ 공급자 ]"_s,
+                                                                u"[ 공급받는자 ]"_s,
+                                                                u"상호: 한빛상사"_s,
+                                                                u"대표자: 김대표"_s,
+                                                                u"주소: 서울시 중구 세종대로 1"_s,
+                                                                u"상호: 네오테크"_s,
+                                                                u"공급가액: 1,500,000원"_s,
+                                                                u"세액: 150,000원"_s,
+                                                                u"합계: 1,650,000원"_s}
+                                                 << QStringList{u"연락처"_s, u"비고"_s};
         // The statement still prints the registered address, not the current one.
         QTest::newRow("statement keeps the registered address")
             << u"거래명세표"_s << true << QStringList{u"거래명세표"_s, u"서울시 중구 세종대로 1"_s}
@@ -223,6 +273,172 @@ private slots:
             QVERIFY2(flat.count(cell) >= 2, qPrintable(cell + u"\n"_s + pdf.text));
         if (dateCells.isEmpty())
             QVERIFY2(!flat.contains(u"2025"_s), qPrintable(pdf.text));
+    }
+
+    // Every character typed comes back from the PDF's text: digits after Latin letters, ligature pairs ("fi"),
+    // punctuation, in every field of both layouts.
+    void everyPrintedCharacterComesBack_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("quotation") << u"견적서"_s;
+        QTest::newRow("statement") << u"거래명세표"_s;
+        QTest::newRow("deposit receipt") << u"입금표"_s;
+    }
+
+    void everyPrintedCharacterComesBack()
+    {
+        QFETCH(QString, type);
+        CompanyInfo c = company();
+        c.company_name = u"(주)Office24 솔루션"_s;
+        c.business_no = u"220-81-62517"_s;
+        c.address = u"서울시 강남구 테헤란로 152, 7층 (Tower B)"_s;
+        c.phone = u"TEL 02-3456-7890"_s;
+        c.biz_type = u"도소매 B2B"_s;
+        c.biz_item = u"PC/IT-99"_s;
+        Document d = document(type, u"2026-07-29"_s);
+        d.doc_no = u"EST-20260729-017"_s;
+        d.customer_name = u"Neo Tech 3사"_s;
+        d.customer_biz_no = u"124-81-00998"_s;
+        d.customer_contact = u"010-1234-5678"_s;
+        d.customer_address = u"부산시 해운대구 센텀로 45 #1203"_s;
+        d.note = u"Office fi ffi fl 납기 2026-08-15, 계좌 110-123-456789 (A/S 12개월)"_s;
+        d.supply_amount = 2468000;
+        d.tax_amount = 246800;
+        d.total_amount = 2714800;
+        const QList<DocumentItem> items{item(u"USB-C 허브 7in1 (v2.0)"_s, 12, 89000),
+                                        item(u"Office 365 fi 라이선스"_s, 3, 466000)};
+        const PdfText pdf = readPdf(PdfService::renderPdf(c, d, items));
+        const QString flat = squeezed(pdf.text);
+
+        QStringList typed{c.business_no, c.company_name, c.address, d.note};
+        if (type == u"입금표"_s) {
+            typed << c.biz_type << c.biz_item << u"2026"_s << u"07"_s << u"29"_s << fmtNum(d.supply_amount)
+                  << fmtNum(d.tax_amount);
+        } else {
+            typed << d.doc_no << d.doc_date << c.rep_name << c.phone << d.customer_name << d.customer_biz_no
+                  << d.customer_contact << d.customer_address << fmtNum(d.total_amount);
+            for (const DocumentItem& i : items)
+                typed << i.item_name << QString::number(i.quantity) << fmtNum(i.unit_price) << fmtNum(i.supply_amount)
+                      << fmtNum(i.tax_amount);
+        }
+        for (const QString& text : std::as_const(typed))
+            QVERIFY2(flat.contains(squeezed(text)), qPrintable(text + u" missing in:\n"_s + pdf.text));
+    }
+
+    // A value too long for its receipt cell is drawn smaller (not below 6 pt) inside the cell, and cut with "…" only
+    // when even that does not fit; it never spills over the cell.
+    void longReceiptCellsShrinkThenElide_data()
+    {
+        QTest::addColumn<QString>("bizItem");
+        QTest::addColumn<QString>("shown");  // squeezed, as pdftotext gives it
+        QTest::addColumn<QString>("cutOff"); // the end that does not fit even at 6 pt; empty when all fits
+        QTest::newRow("fits at 8.5 pt") << u"컴퓨터"_s << u"컴퓨터"_s << QString();
+        QTest::newRow("two words shrink") << u"컴퓨터 및 주변기기"_s << u"컴퓨터및주변기기"_s << QString();
+        QTest::newRow("too long even at 6 pt")
+            << u"컴퓨터 및 주변기기, 소프트웨어 개발 및 공급, 전자상거래 소매업"_s << u"컴퓨터및"_s << u"소매업"_s;
+        QTest::newRow("one long word") << u"PCIT0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789XYZEND"_s << u"PCIT0123"_s
+                                       << u"XYZEND"_s;
+    }
+
+    void longReceiptCellsShrinkThenElide()
+    {
+        QFETCH(QString, bizItem);
+        QFETCH(QString, shown);
+        QFETCH(QString, cutOff);
+        const bool elided = !cutOff.isEmpty();
+        CompanyInfo c = company();
+        c.biz_item = bizItem;
+        const QByteArray bytes = PdfService::renderPdf(c, document(u"입금표"_s), {});
+        const QString flat = squeezed(readPdf(bytes).text);
+        QCOMPARE(flat.count(shown), 2);
+        QCOMPARE(flat.count(u"…"_s), elided ? 2 : 0);
+        if (elided)
+            QVERIFY(!flat.contains(cutOff));
+
+        // The label "종  목" sits centred in the same 18 pt row, and the value's cell starts to its right.
+        const QList<Word> words = readWords(bytes);
+        QList<QRectF> labels;
+        for (const Word& w : words)
+            if (w.text == u"목"_s)
+                labels.append(w.box);
+        QCOMPARE(labels.size(), 2);
+        const QStringList valueWords = QString(bizItem).split(u' ');
+        for (const QRectF& label : std::as_const(labels)) {
+            const QRectF row(label.right(), label.center().y() - 9, 80, 18);
+            int inRow = 0;
+            for (const Word& w : words) {
+                if (w.box.left() < label.right() || w.box.top() > row.bottom() + 12 || w.box.bottom() < row.top() - 12)
+                    continue;
+                if (!valueWords.contains(w.text) && !w.text.endsWith(u"…"_s))
+                    continue;
+                ++inRow;
+                QVERIFY2(row.contains(w.box), qPrintable(w.text));
+                QVERIFY2(w.box.height() >= 6 * 0.9, qPrintable(w.text)); // not below 6 pt
+            }
+            QVERIFY(inRow > 0);
+        }
+    }
+
+    // The seal at the receipt's marks stays inside each copy's frame, also at the frame's right and bottom edges.
+    void sealStaysInsideTheReceiptFrame()
+    {
+        CompanyInfo c = company();
+        QImage seal(80, 80, QImage::Format_RGB32);
+        seal.fill(QColor(0, 255, 0));
+        c.seal_path = m_images.filePath(u"green-seal.png"_s);
+        QVERIFY(seal.save(c.seal_path));
+        const QImage page = pageImage(PdfService::renderPdf(c, document(u"입금표"_s), {}));
+        QVERIFY(!page.isNull());
+        // A4 at 72 dpi; the copies lie within the 24/18 pt margins, 4 + 1 + 4 pt apart.
+        const double each = (841.89 - 36 - 9) / 2;
+        const QList<QRectF> frames{QRectF(24, 18, 595.28 - 48, each), QRectF(24, 18 + each + 9, 595.28 - 48, each)};
+        int green = 0;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor px = page.pixelColor(x, y);
+                if (px.green() < 200 || px.red() > 80 || px.blue() > 80)
+                    continue;
+                ++green;
+                const QPointF centre(x + 0.5, y + 0.5);
+                QVERIFY2(frames.at(0).contains(centre) || frames.at(1).contains(centre),
+                         qPrintable(u"%1,%2"_s.arg(x).arg(y)));
+            }
+        }
+        QVERIFY(green > 4 * 100); // four seals were stamped
+    }
+
+    // The printer gets the same page at its own resolution: the same words in the same places.
+    void printerPageMatchesThePdf_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("quotation") << u"견적서"_s;
+        QTest::newRow("deposit receipt") << u"입금표"_s;
+    }
+
+    void printerPageMatchesThePdf()
+    {
+        QFETCH(QString, type);
+        Document d = document(type);
+        d.note = u"Office fi 2026-08-15"_s;
+        const QList<DocumentItem> items{item(u"노트북 15인치"_s, 2, 750000)};
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(u"printed.pdf"_s));
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        printer.setFullPage(true);
+        PdfService::printOn(&printer, company(), d, items);
+        QFile printed(dir.filePath(u"printed.pdf"_s));
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        const QList<Word> onPrinter = readWords(printed.readAll());
+        const QList<Word> inPdf = readWords(PdfService::renderPdf(company(), d, items));
+        QVERIFY(!inPdf.isEmpty());
+        QCOMPARE(onPrinter.size(), inPdf.size());
+        for (qsizetype i = 0; i < inPdf.size(); ++i) {
+            QCOMPARE(onPrinter.at(i).text, inPdf.at(i).text);
+            const QPointF shift = onPrinter.at(i).box.center() - inPdf.at(i).box.center();
+            QVERIFY2(qAbs(shift.x()) < 1 && qAbs(shift.y()) < 1, qPrintable(inPdf.at(i).text));
+        }
     }
 
     void fileNames_data()

@@ -16,6 +16,7 @@
 #include "widgets/theme.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QHeaderView>
@@ -310,6 +311,8 @@ private slots:
     void dataTableActionClick_data();
     void dataTableActionClick();
     void dataTableKeys();
+    void dataTableActionsForAssistiveTechnology_data();
+    void dataTableActionsForAssistiveTechnology();
     void dataTableColumnWidths();
     void dataTableWidensForRowsScrolledIntoView();
     void dataTableMeasuresTextAsTheStyleLaysItOut_data();
@@ -501,6 +504,62 @@ void TestWidgets::dataTableKeys()
     // A reload keeps the place.
     model.setRows(threeRows());
     QCOMPARE(table.currentIndex().row(), 1);
+}
+
+Q_DECLARE_METATYPE(QList<CellAction>)
+
+// Painted buttons have no widgets: the table's accessible cells name them and say how the keyboard reaches them,
+// and an icon button shows its label when the pointer rests on it.
+void TestWidgets::dataTableActionsForAssistiveTechnology_data()
+{
+    const CellAction open = CellAction(RowsModel::Open, u"열기"_s, {}).withIcon(CellAction::Icon::Detail);
+    CellAction archive = CellAction(RowsModel::Archive, u"보관"_s, {}).withIcon(CellAction::Icon::Publish);
+    const CellAction remove = CellAction(RowsModel::Remove, u"삭제"_s, {}, true).withIcon(CellAction::Icon::Delete);
+    const CellAction text{RowsModel::Open, u"수정"_s, {}};
+    QTest::addColumn<QList<CellAction>>("actions");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("one plain, one destructive") << QList<CellAction>{open, remove} << u"열기, 삭제"_s
+                                                << u"Enter 키: 열기. Delete 키: 삭제. 메뉴 키: 모든 작업"_s;
+    QTest::newRow("two plain") << QList<CellAction>{open, archive, remove} << u"열기, 보관, 삭제"_s
+                               << u"Enter 키: 작업 선택. Delete 키: 삭제. 메뉴 키: 모든 작업"_s;
+    archive.enabled = false;
+    QTest::newRow("one unavailable") << QList<CellAction>{open, archive, remove} << u"열기, 보관, 삭제"_s
+                                     << u"Enter 키: 열기. Delete 키: 삭제. 메뉴 키: 모든 작업. 사용할 수 없음: 보관"_s;
+    QTest::newRow("text button") << QList<CellAction>{text} << u"수정"_s << u"Enter 키: 수정. 메뉴 키: 모든 작업"_s;
+}
+
+void TestWidgets::dataTableActionsForAssistiveTechnology()
+{
+    QFETCH(QList<CellAction>, actions);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    RowsModel model;
+    model.setRows({{u"가나상사"_s, 1000, actions}});
+    DataTable table;
+    table.setModel(&model);
+    table.resize(900, 300);
+    showActive(table);
+
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&table);
+    QVERIFY(view && view->tableInterface());
+    QAccessibleInterface* cell = view->tableInterface()->cellAt(0, RowsModel::Actions);
+    QVERIFY(cell);
+    QCOMPARE(cell->text(QAccessible::Name), name);
+    QCOMPARE(cell->text(QAccessible::Description), description);
+    // Other cells keep their text as their name.
+    QCOMPARE(view->tableInterface()->cellAt(0, RowsModel::Name)->text(QAccessible::Name), u"가나상사"_s);
+    QVERIFY(view->tableInterface()->cellAt(0, RowsModel::Name)->text(QAccessible::Description).isEmpty());
+
+    for (const CellAction& a : std::as_const(actions)) {
+        const QPoint at = table.actionCenter(0, RowsModel::Actions, a.id);
+        if (!a.enabled)
+            continue;
+        QHelpEvent help(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table.viewport(), &help);
+        QCOMPARE(QToolTip::text(), a.icon != CellAction::Icon::None ? a.text : QString());
+        QToolTip::hideText();
+    }
 }
 
 void TestWidgets::dataTableColumnWidths()

@@ -103,6 +103,66 @@ QRect badgeRect(const QStyleOptionViewItem& option, const QModelIndex& index)
         x = option.rect.right() - cellMargin - w;
     return QRect(x, option.rect.center().y() - h / 2, w, h);
 }
+
+// The side of an icon, and of the square button around it.
+constexpr int iconSide = 16;
+
+// The button's width: its label and padding, or a square around its icon.
+int actionWidth(const QFont& font, int height, const CellAction& action)
+{
+    if (action.icon != CellAction::Icon::None)
+        return std::max(height, iconSide + 8);
+    return TextAdvances::whole(font, action.text) + 2 * actionPadding;
+}
+
+// Line icons on an 18 × 18 grid, drawn as paths so they stay sharp at every scale.
+void paintIcon(QPainter* painter, CellAction::Icon icon, const QRectF& box, const QColor& color)
+{
+    painter->save();
+    painter->translate(box.topLeft());
+    painter->scale(box.width() / 18.0, box.height() / 18.0);
+    painter->setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setBrush(Qt::NoBrush);
+    switch (icon) {
+    case CellAction::Icon::Detail: {
+        QPainterPath eye;
+        eye.moveTo(1.5, 9);
+        eye.quadTo(9, 1, 16.5, 9);
+        eye.quadTo(9, 17, 1.5, 9);
+        painter->drawPath(eye);
+        painter->drawEllipse(QPointF(9, 9), 2.5, 2.5);
+        break;
+    }
+    case CellAction::Icon::Publish:
+        painter->drawLine(QPointF(3.5, 3), QPointF(14.5, 3));
+        painter->drawLine(QPointF(9, 16), QPointF(9, 6.5));
+        painter->drawPolyline(QPolygonF{QPointF(5, 10.5), QPointF(9, 6.5), QPointF(13, 10.5)});
+        break;
+    case CellAction::Icon::Print:
+        painter->drawPolyline(QPolygonF{QPointF(5, 6.5), QPointF(5, 2.5), QPointF(13, 2.5), QPointF(13, 6.5)});
+        painter->drawPolyline(QPolygonF{QPointF(5, 13.5), QPointF(2.5, 13.5), QPointF(2.5, 6.5), QPointF(15.5, 6.5),
+                                        QPointF(15.5, 13.5), QPointF(13, 13.5)});
+        painter->drawRect(QRectF(5, 10.5, 8, 5));
+        break;
+    case CellAction::Icon::Delete:
+        painter->drawLine(QPointF(3, 4.5), QPointF(15, 4.5));
+        painter->drawPolyline(QPolygonF{QPointF(7, 4.5), QPointF(7, 2.5), QPointF(11, 2.5), QPointF(11, 4.5)});
+        painter->drawPolyline(
+            QPolygonF{QPointF(4.5, 4.5), QPointF(5.5, 15.5), QPointF(12.5, 15.5), QPointF(13.5, 4.5)});
+        painter->drawLine(QPointF(7.5, 7.5), QPointF(7.5, 12.5));
+        painter->drawLine(QPointF(10.5, 7.5), QPointF(10.5, 12.5));
+        break;
+    case CellAction::Icon::Edit:
+        painter->drawPolygon(
+            QPolygonF{QPointF(3, 15), QPointF(3.5, 11.5), QPointF(12, 3), QPointF(15, 6), QPointF(6.5, 14.5)});
+        painter->drawLine(QPointF(10, 5), QPointF(13, 8));
+        break;
+    case CellAction::Icon::None:
+        break;
+    }
+    painter->restore();
+}
+
 // Plain text: the style draws it, with the same side margin as badges and buttons. cell is the cell as the view
 // gives it, text the same with the cell's content.
 void drawPlainText(QPainter* painter, const QStyleOptionViewItem& cell, QStyleOptionViewItem text)
@@ -134,9 +194,10 @@ QList<QRect> DataTableDelegate::actionRects(const QStyleOptionViewItem& option, 
     const QList<CellAction> actions = cellActions(index);
     const QFont font = cellFont(option, index);
     const QFontMetrics fm(font);
+    const int h = fm.height() + 8;
     int total = actionSpacing * std::max<int>(0, int(actions.size()) - 1);
     for (const auto& a : actions)
-        total += TextAdvances::whole(font, a.text) + 2 * actionPadding;
+        total += actionWidth(font, h, a);
     const Qt::Alignment alignment = cellAlignment(index);
     // The first label starts, and the last ends, at the cell margin like any text: the button's padding lies
     // outside it, so a heading and its buttons line up.
@@ -145,11 +206,10 @@ QList<QRect> DataTableDelegate::actionRects(const QStyleOptionViewItem& option, 
         x = option.rect.right() - cellMargin + actionPadding - total;
     else if (alignment & Qt::AlignHCenter)
         x = option.rect.center().x() - total / 2;
-    const int h = fm.height() + 8;
     const int y = option.rect.center().y() - h / 2;
     QList<QRect> rects;
     for (const auto& a : actions) {
-        const int w = TextAdvances::whole(font, a.text) + 2 * actionPadding;
+        const int w = actionWidth(font, h, a);
         rects.append(QRect(x, y, w, h));
         x += w + actionSpacing;
     }
@@ -206,6 +266,11 @@ void DataTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
             if (!a.enabled) {
                 pen = Theme::color(Theme::Role::Secondary);
                 pen.setAlphaF(0.45);
+            }
+            if (a.icon != CellAction::Icon::None) {
+                const QRectF box(QPointF(0, 0), QSizeF(iconSide, iconSide));
+                paintIcon(painter, a.icon, box.translated(QRectF(rects.at(i)).center() - box.center()), pen);
+                continue;
             }
             painter->setPen(pen);
             painter->drawText(rects.at(i), Qt::AlignCenter, a.text);
@@ -288,8 +353,11 @@ bool DataTableDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, co
     const QList<CellAction> actions = cellActions(index);
     const QList<QRect> rects = actionRects(option, index);
     for (int i = 0; i < rects.size(); ++i) {
-        if (rects.at(i).contains(event->pos()) && !actions.at(i).tooltip.isEmpty()) {
-            QToolTip::showText(event->globalPos(), actions.at(i).tooltip, view->viewport(),
+        const CellAction& a = actions.at(i);
+        // An icon always says what it does; a label only when it has more to say.
+        const QString tip = !a.tooltip.isEmpty() ? a.tooltip : a.icon != CellAction::Icon::None ? a.text : QString();
+        if (rects.at(i).contains(event->pos()) && !tip.isEmpty()) {
+            QToolTip::showText(event->globalPos(), tip, view->viewport(),
                                QRect(view->viewport()->mapToGlobal(rects.at(i).topLeft()), rects.at(i).size()));
             return true;
         }

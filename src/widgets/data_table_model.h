@@ -7,7 +7,9 @@
 // - recordData() switches on the role first: DisplayRole is the text shown, TextAlignmentRole, ForegroundRole and
 //   BackgroundRole (colours from Theme only), FontRole (size in pixels, weight), RawValueRole the value to sort
 //   and compare by. A badge is a DisplayRole text plus BadgeRole (its fill); buttons are ActionsRole, identified
-//   by the model's Action enum and never by their label.
+//   by the model's Action enum and never by their label. A cell with buttons answers Qt::AccessibleTextRole (the
+//   labels) and Qt::AccessibleDescriptionRole (what Enter, Delete and the menu key do there) by itself, which is
+//   what the table's accessible cells read.
 // - Every change of the rows is announced: replace them between beginResetModel() and endResetModel(). Every row
 //   is a record; the text of an empty list is no row but the model's placeholder, which the view paints. It waits
 //   for the first reset, so a list whose first read is still running does not claim to be empty.
@@ -24,8 +26,12 @@
 #include <QAbstractTableModel>
 #include <QColor>
 
-// A text button painted inside a cell ("발행", "삭제", ...).
+// A button painted inside a cell ("발행", "삭제", ...): its label as text, or an icon with the label as tooltip.
+// Either way the label is the button's name for assistive technology and in the row's menu.
 struct CellAction {
+    // Line icons drawn by the delegate in the button's colour; None draws the label.
+    enum class Icon { None, Detail, Publish, Print, Delete, Edit };
+
     CellAction() = default;
     CellAction(int actionId, QString label, QColor textColor, bool isDestructive = false)
         : id(actionId), text(std::move(label)), color(std::move(textColor)), destructive(isDestructive)
@@ -37,7 +43,14 @@ struct CellAction {
     QColor color;
     bool destructive = false; // run by the Delete key
     bool enabled = true;      // a disabled button is drawn faded and does nothing
-    QString tooltip;          // shown when the pointer rests on the button
+    QString tooltip;          // shown when the pointer rests on the button; an icon's label when empty
+    Icon icon = Icon::None;
+
+    CellAction& withIcon(Icon shown)
+    {
+        icon = shown;
+        return *this;
+    }
 };
 Q_DECLARE_METATYPE(CellAction)
 
@@ -52,6 +65,10 @@ public:
         ColumnElidesRole,                // heading: the column may cut its text when narrow (bool)
         BadgeBorderRole,                 // QColor: outline of the badge; none when absent
         ColumnActionsRole,               // heading: the column holds buttons, not data (bool)
+        ExportValueRole,                 // what a spreadsheet cell holds where the text is more than the value:
+                                         // qint64 for a number, an empty QString for an empty cell
+        ExportFormatRole,                // the spreadsheet's number format of such a number (QString)
+        ColumnExportedRole,              // heading: the column goes into spreadsheets (bool)
     };
 
     explicit DataTableModel(QObject* parent = nullptr);
@@ -76,9 +93,14 @@ protected:
     virtual int stretch(int column) const;
     virtual bool elides(int column) const;
     virtual bool holdsActions(int column) const;
+    // Columns of buttons or of pure decoration stay out of spreadsheets.
+    virtual bool exported(int column) const;
 
     static constexpr Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     static constexpr Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    // What a cell of buttons tells assistive technology: the labels, and how the keyboard reaches them.
+    static QString actionNames(const QList<CellAction>& actions);
+    static QString actionDescription(const QList<CellAction>& actions);
     // A font that only sets what it names, so the view's family stays.
     static QFont font(int pixelSize, int weight = 0);
 

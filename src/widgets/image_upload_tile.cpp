@@ -56,6 +56,7 @@ ImageUploadTile::ImageUploadTile(const QString& label, QWidget* parent) : QWidge
     m_clear = new QPushButton(u"✕"_s, m_box);
     m_clear->setObjectName(u"clearImageButton"_s);
     m_clear->setToolTip(u"이미지 지우기"_s);
+    m_clear->setAccessibleName(u"이미지 지우기"_s);
     m_clear->setFixedSize(22, 22);
     m_clear->setCursor(Qt::PointingHandCursor);
     connect(m_clear, &QPushButton::clicked, this, &ImageUploadTile::clearRequested);

@@ -52,6 +52,7 @@ const LineItemGrid::Line& LineItemGrid::addLine(QLineEdit* name, QLineEdit* qty,
     }
     line.remove->setText(u"✕"_s);
     line.remove->setToolTip(u"행 삭제"_s);
+    line.remove->setAccessibleName(u"행 삭제"_s);
     line.remove->setProperty("role", u"removeRow"_s);
     line.remove->setAutoRaise(true);
     line.remove->setCursor(Qt::PointingHandCursor);

@@ -96,16 +96,16 @@ QFrame#aiPanelHeader { background: @{assistantNavy}; }
 QLabel#aiPanelTitleLabel { color: @{onColor}; font-weight: bold; font-size: 14px; }
 QLabel#aiPanelIconLabel { color: @{onColor}; font-size: 16px; }
 QLabel#aiSetupWarningLabel { color: @{note}; font-size: 16px; }
-QWidget#aiMessageList { background: @{chatBackground}; }
+QWidget#aiMessageList, QWidget#aiSuggestionStrip { background: @{chatBackground}; }
 QFrame[role="userBubble"] { background: @{primary}; border-top-left-radius: 12px; border-top-right-radius: 2px;
     border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }
 QFrame[role="assistantBubble"] { background: @{surface}; border-top-left-radius: 2px; border-top-right-radius: 12px;
     border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }
 QFrame[role="errorBubble"] { background: @{errorBubble}; border-top-left-radius: 2px; border-top-right-radius: 12px;
     border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }
-QLabel[role="userBubbleText"] { color: @{onColor}; font-size: 13px; background: transparent; }
-QLabel[role="assistantBubbleText"] { color: @{text}; font-size: 13px; background: transparent; }
-QLabel[role="errorBubbleText"] { color: @{errorBubbleText}; font-size: 13px; background: transparent; }
+QTextEdit[role="userBubbleText"] { color: @{onColor}; font-size: 13px; background: transparent; }
+QTextEdit[role="assistantBubbleText"] { color: @{text}; font-size: 13px; background: transparent; }
+QTextEdit[role="errorBubbleText"] { color: @{errorBubbleText}; font-size: 13px; background: transparent; }
 QPushButton[role="suggestionChip"] { background: @{surface}; color: @{primary}; border: 1px solid @{border};
     border-radius: 12px; padding: 3px 10px; font-size: 12px; }
 QPushButton[role="suggestionChip"]:focus { border-color: @{primary}; }

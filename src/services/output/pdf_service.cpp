@@ -11,10 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QRawFont>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -79,10 +84,18 @@ struct Images {
 };
 
 // One point-based drawing surface over however many pages the layout needs.
+//
+// Text is laid out into lines here and each line drawn as the characters' own glyphs. Shaping would swap some of
+// them for glyphs that no character maps to (the face's digits after Latin letters, its "fi" and "ffi"
+// ligatures), and a PDF reader cannot turn those back into text: a document number printed after "EST-" lost its
+// digits to copy and search.
 class Canvas {
 public:
-    Canvas(QPainter& painter, const Styles& styles, std::function<void()> newPage)
-        : m_p(painter), m_styles(styles), m_newPage(std::move(newPage))
+    // Text is never drawn smaller than this to make it fit its cell; what still does not fit is cut with "…".
+    static constexpr double minimumPoints = 6;
+
+    Canvas(QPainter& painter, const Styles& styles, double dpi, std::function<void()> newPage)
+        : m_p(painter), m_styles(styles), m_dpi(dpi), m_newPage(std::move(newPage))
     {
     }
 
@@ -92,17 +105,68 @@ public:
 
     QFontMetricsF metrics(const QFont& font) const { return QFontMetricsF(font, m_p.device()); }
     double lineHeight(const QFont& font) const { return metrics(font).height(); }
-    double width(const QFont& font, const QString& text) const { return metrics(font).horizontalAdvance(text); }
+    double width(const QFont& font, const QString& text) const
+    {
+        const Glyphs g = glyphs(font, text);
+        return g.drawable ? g.width : metrics(font).horizontalAdvance(text);
+    }
     double wrappedHeight(const QFont& font, const QString& text, double width) const
     {
-        return metrics(font).boundingRect(QRectF(0, 0, std::max(width, 1.0), 1e6), textFlags, text).height();
+        return lines(font, text, std::max(width, 1.0)).size() * lineHeight(font);
     }
 
+    // Text in rect, wrapped at word boundaries (or anywhere inside a word longer than the width). Text that does
+    // not fit is drawn smaller, down to minimumPoints, and beyond that cut short with "…"; it never runs outside
+    // rect.
     void text(const QRectF& rect, int flags, const QFont& font, const QString& text, const QColor& color = Qt::black)
     {
-        m_p.setFont(font);
+        if (text.isEmpty() || rect.width() <= 0)
+            return;
+        QFont used = font;
+        QList<qsizetype> starts;
+        QStringList laid = lines(used, text, rect.width(), &starts);
+        const double nominal = font.pointSizeF();
+        const double floor = minimumPoints * 72.0 / m_dpi;
+        // A quarter point at a time: the largest size at which the text fits.
+        for (double size = nominal; !fits(used, laid, rect) && size > floor;) {
+            size = std::max(floor, size - 0.25 * 72.0 / m_dpi);
+            used.setPointSizeF(size);
+            laid = lines(used, text, rect.width(), &starts);
+        }
+        const double lh = lineHeight(used);
+        if (!fits(used, laid, rect)) {
+            const auto room = std::max<qsizetype>(1, qsizetype(std::floor(rect.height() / lh + 1e-6)));
+            // The last line that has room takes the rest of the text, cut short with "…".
+            QString rest = text.mid(starts.value(room - 1));
+            rest.replace(u'\n', u' ');
+            laid = laid.mid(0, room - 1);
+            QString last;
+            for (double w = rect.width(); w > 0; w -= 0.5) {
+                last = metrics(used).elidedText(rest, Qt::ElideRight, w);
+                if (width(used, last) <= rect.width() + 0.01)
+                    break;
+            }
+            laid.append(last);
+        }
+
+        const double total = laid.size() * lh;
+        double y = rect.top();
+        if (flags & Qt::AlignVCenter)
+            y += (rect.height() - total) / 2;
+        else if (flags & Qt::AlignBottom)
+            y += rect.height() - total;
         m_p.setPen(color);
-        m_p.drawText(rect, flags | Qt::TextWordWrap, text);
+        const double ascent = metrics(used).ascent();
+        for (const QString& line : std::as_const(laid)) {
+            const double w = width(used, line);
+            double x = rect.left();
+            if (flags & Qt::AlignHCenter)
+                x += (rect.width() - w) / 2;
+            else if (flags & Qt::AlignRight)
+                x += rect.width() - w;
+            drawLine(used, QPointF(x, y + ascent), line);
+            y += lh;
+        }
     }
     void frame(const QRectF& rect, const QColor& color, double width)
     {
@@ -115,21 +179,111 @@ public:
         m_p.setPen(QPen(color, width));
         m_p.drawLine(a, b);
     }
-    // An image at most maxHeight high (and maxWidth wide), keeping its shape, centred on centre.
-    void image(const QImage& image, QPointF centre, double maxHeight, double maxWidth)
+    // An image at most maxHeight high (and maxWidth wide), keeping its shape, centred on centre as far as it stays
+    // inside bounds.
+    void image(const QImage& image, QPointF centre, double maxHeight, double maxWidth, const QRectF& bounds)
     {
         if (image.isNull())
             return;
-        QSizeF size = QSizeF(image.size()).scaled(QSizeF(maxWidth, maxHeight), Qt::KeepAspectRatio);
-        m_p.drawImage(
-            QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height()), image);
+        const QSizeF size =
+            QSizeF(image.size())
+                .scaled(QSizeF(std::min(maxWidth, bounds.width()), std::min(maxHeight, bounds.height())),
+                        Qt::KeepAspectRatio);
+        QRectF r(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
+        r.moveLeft(std::clamp(r.left(), bounds.left(), bounds.right() - r.width()));
+        r.moveTop(std::clamp(r.top(), bounds.top(), bounds.bottom() - r.height()));
+        m_p.drawImage(r, image);
     }
 
-    static constexpr int textFlags = Qt::TextWordWrap;
-
 private:
+    struct Glyphs {
+        QRawFont font;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        double width = 0;
+        bool drawable = false; // every character has a glyph of its own in the face
+    };
+
+    QRawFont rawFont(const QFont& font) const
+    {
+        QRawFont raw = QRawFont::fromFont(font);
+        // In the painter's units, which are the device's before its own scaling.
+        raw.setPixelSize(font.pointSizeF() * m_dpi / 72.0);
+        return raw;
+    }
+
+    Glyphs glyphs(const QFont& font, const QString& text) const
+    {
+        Glyphs g;
+        g.font = rawFont(font);
+        g.indexes = g.font.glyphIndexesForString(text);
+        g.drawable = g.font.isValid() && !g.indexes.contains(0u);
+        if (!g.drawable)
+            return g;
+        const QList<QPointF> advances = g.font.advancesForGlyphIndexes(g.indexes, QRawFont::KernedAdvances);
+        g.positions.reserve(advances.size());
+        for (const QPointF& advance : advances) {
+            g.positions.append(QPointF(g.width, 0));
+            g.width += advance.x();
+        }
+        return g;
+    }
+
+    void drawLine(const QFont& font, QPointF baseline, const QString& text)
+    {
+        if (text.isEmpty())
+            return;
+        const Glyphs g = glyphs(font, text);
+        if (!g.drawable) {
+            // A character the face lacks: the toolkit's own drawing finds it another font.
+            m_p.setFont(font);
+            m_p.drawText(baseline, text);
+            return;
+        }
+        QGlyphRun run;
+        run.setRawFont(g.font);
+        run.setGlyphIndexes(g.indexes);
+        run.setPositions(g.positions);
+        m_p.drawGlyphRun(baseline, run);
+    }
+
+    // The lines of text at this width, without their breaking spaces.
+    QStringList lines(const QFont& font, const QString& text, double width, QList<qsizetype>* starts = nullptr) const
+    {
+        if (starts)
+            starts->clear();
+        QString flowing = text;
+        flowing.replace(u'\n', QChar::LineSeparator);
+        QTextLayout layout(flowing, font, m_p.device());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList out;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (starts)
+                starts->append(line.textStart());
+            QString part = flowing.mid(line.textStart(), line.textLength());
+            while (!part.isEmpty() && (part.back() == QChar::LineSeparator || part.back().isSpace()))
+                part.chop(1);
+            out.append(part);
+        }
+        layout.endLayout();
+        return out;
+    }
+
+    bool fits(const QFont& font, const QStringList& laid, const QRectF& rect) const
+    {
+        if (laid.size() * lineHeight(font) > rect.height() + 0.01)
+            return false;
+        return std::all_of(laid.cbegin(), laid.cend(),
+                           [&](const QString& line) { return width(font, line) <= rect.width() + 0.01; });
+    }
+
     QPainter& m_p;
     const Styles& m_styles;
+    double m_dpi;
     std::function<void()> m_newPage;
 };
 
@@ -194,7 +348,8 @@ private:
             const QSizeF logo =
                 QSizeF(images.logo.size()).scaled(QSizeF(width / 4, imageMaxHeight), Qt::KeepAspectRatio);
             lineHeight = std::max(h, logo.height());
-            c.image(images.logo, QPointF(left + logo.width() / 2, y + lineHeight / 2), imageMaxHeight, width / 4);
+            c.image(images.logo, QPointF(left + logo.width() / 2, y + lineHeight / 2), imageMaxHeight, width / 4,
+                    QRectF(left, y, width, lineHeight));
         }
         c.text(QRectF(left, y + (lineHeight - h) / 2, width, h), Qt::AlignHCenter | Qt::AlignTop, s.title,
                doc.doc_type);
@@ -268,7 +423,7 @@ private:
         // The seal is stamped at the end of the representative's line, over the text.
         if (!images.seal.isNull())
             c.image(images.seal, QPointF(left + boxWidth - 8 - imageMaxHeight / 2, centres.value(1)), imageMaxHeight,
-                    imageMaxHeight);
+                    imageMaxHeight, QRectF(left, y, boxWidth, h).adjusted(1, 1, -1, -1));
         y += h;
     }
 
@@ -393,10 +548,13 @@ private:
     void hline(double x1, double x2, double y) { c.line({x1, y}, {x2, y}, color, 0.8); }
     void vline(double x, double y1, double y2) { c.line({x, y1}, {x, y2}, color, 0.8); }
 
-    // A label cell: centred text with a line on its right.
+    // A label cell: centred text with a line on its right. The 4 pt above and below are the margins of a label
+    // that wraps; one line of 8.5 pt is taller than an 18 pt row leaves inside them, and stays centred on the row.
     void label(double x, double y, double w, double h, const QString& text)
     {
-        c.text(QRectF(x + 3, y + 4, w - 6, h - 8), Qt::AlignCenter, s.base, text);
+        const double lines = c.wrappedHeight(s.base, text, w - 6);
+        const double margin = lines <= h - 8 ? 4 : 0;
+        c.text(QRectF(x + 3, y + margin, w - 6, h - 2 * margin), Qt::AlignCenter, s.base, text);
         vline(x + w, y, y + h);
     }
     void value(double x, double y, double w, double h, const QString& text, bool lineRight = false)
@@ -405,11 +563,13 @@ private:
         if (lineRight)
             vline(x + w, y, y + h);
     }
-    void stampSeal(QPointF centre) { c.image(images.seal, centre, imageMaxHeight, imageMaxHeight); }
+    // The seal stays inside the receipt's frame, also where its mark sits near the frame's edge.
+    void stampSeal(QPointF centre) { c.image(images.seal, centre, imageMaxHeight, imageMaxHeight, inside); }
 
     void receipt(const QRectF& r, const QColor& copyColor, const QString& copyLabel)
     {
         color = copyColor;
+        inside = r.adjusted(0.8, 0.8, -0.8, -0.8);
         const double x = r.left(), right = r.right(), w = r.width();
         c.frame(r, color, 0.8);
         double y = r.top();
@@ -518,6 +678,7 @@ private:
     const Document& doc;
     const Images& images;
     QColor color;
+    QRectF inside;
 };
 
 Images loadImages(const std::optional<CompanyInfo>& company)
@@ -541,7 +702,7 @@ void paintDocument(QPainter& painter, double dpi, std::function<void()> newPage,
     const Styles styles(printFamily(), dpi);
     const Images images = loadImages(company);
     painter.setRenderHint(QPainter::Antialiasing);
-    Canvas canvas(painter, styles, std::move(newPage));
+    Canvas canvas(painter, styles, dpi, std::move(newPage));
     if (document.doc_type == u"입금표"_s)
         ReceiptLayout(canvas, company, document, images).paint();
     else

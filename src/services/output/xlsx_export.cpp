@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPromise>
 #include <QtConcurrent>
 
@@ -18,6 +19,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+using XlsxExport::Cell;
+
 // Excel keeps 15 significant digits; larger amounts are written as their text so that no won is lost.
 constexpr qint64 exactLimit = 999'999'999'999'999;
 // Excel's longest cell text.
@@ -29,11 +32,17 @@ bool isNumber(const QVariant& value)
     return value.typeId() == QMetaType::LongLong;
 }
 
-QString cellText(const QVariant& value)
+QString cellText(const Cell& cell)
 {
-    if (isNumber(value))
-        return fmtNum(value.toLongLong());
-    return value.toString();
+    if (!isNumber(cell.value))
+        return cell.value.toString();
+    const qint64 n = cell.value.toLongLong();
+    // What the format adds to the digits: a sign, a unit.
+    if (cell.numberFormat == XlsxExport::signedFormat())
+        return (n > 0 ? u"+"_s : QString()) + fmtNum(n);
+    if (cell.numberFormat.startsWith(u"#,##0\""_s))
+        return fmtNum(n) + cell.numberFormat.mid(6).remove(u'"');
+    return fmtNum(n);
 }
 
 // Wide (Hangul, CJK, full-width) characters take about two digits' width.
@@ -61,6 +70,21 @@ void check(lxw_error error)
 }
 } // namespace
 
+QString XlsxExport::unitFormat(const QString& unit)
+{
+    if (unit.isEmpty())
+        return {};
+    // Inside the quotes every character stands for itself except the quote, which closes them.
+    QString quoted = unit;
+    quoted.replace(u'"', u"\"\\\"\""_s);
+    return u"#,##0\" "_s + quoted + u"\""_s;
+}
+
+QString XlsxExport::signedFormat()
+{
+    return u"+#,##0;-#,##0;0"_s;
+}
+
 QString XlsxExport::sheetName(const QString& wanted)
 {
     QString name = wanted;
@@ -82,7 +106,7 @@ QList<double> XlsxExport::columnWidths(const Sheet& sheet)
         widths.append(displayWidth(heading));
     for (const auto& row : sheet.rows) {
         for (qsizetype c = 0; c < row.size() && c < widths.size(); ++c)
-            widths[c] = std::max(widths[c], displayWidth(cellText(row.at(c).value)));
+            widths[c] = std::max(widths[c], displayWidth(cellText(row.at(c))));
     }
     // A little air on both sides, and a ceiling so one long memo does not push the rest out of sight.
     for (double& w : widths)
@@ -120,11 +144,19 @@ void XlsxExport::write(const Sheet& sheet, const QString& path, const std::funct
 
         lxw_format* bold = workbook_add_format(workbook.get());
         format_set_bold(bold);
-        lxw_format* number = workbook_add_format(workbook.get());
-        format_set_num_format(number, "#,##0");
-        lxw_format* boldNumber = workbook_add_format(workbook.get());
-        format_set_num_format(boldNumber, "#,##0");
-        format_set_bold(boldNumber);
+        // One format per number format and weight, made when first needed.
+        QHash<std::pair<QString, bool>, lxw_format*> numberFormats;
+        auto numberFormat = [&](const Cell& cell) {
+            const QString code = cell.numberFormat.isEmpty() ? u"#,##0"_s : cell.numberFormat;
+            lxw_format*& format = numberFormats[{code, cell.bold}];
+            if (!format) {
+                format = workbook_add_format(workbook.get());
+                format_set_num_format(format, code.toUtf8().constData());
+                if (cell.bold)
+                    format_set_bold(format);
+            }
+            return format;
+        };
 
         const QList<double> widths = columnWidths(sheet);
         for (qsizetype c = 0; c < widths.size(); ++c)
@@ -142,9 +174,9 @@ void XlsxExport::write(const Sheet& sheet, const QString& path, const std::funct
                 const auto col = lxw_col_t(c);
                 if (isNumber(cell.value) && qAbs(cell.value.toLongLong()) <= exactLimit) {
                     check(worksheet_write_number(worksheet, excelRow, col, double(cell.value.toLongLong()),
-                                                 cell.bold ? boldNumber : number));
+                                                 numberFormat(cell)));
                 } else {
-                    const QString text = cellText(cell.value).left(maxCellText);
+                    const QString text = cellText(cell).left(maxCellText);
                     if (!text.isEmpty())
                         check(worksheet_write_string(worksheet, excelRow, col, text.toUtf8().constData(),
                                                      cell.bold ? bold : nullptr));

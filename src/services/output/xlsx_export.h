@@ -11,9 +11,16 @@
 // "#,##0", text as text, columns wide enough for their content, the heading row frozen.
 namespace XlsxExport {
 struct Cell {
-    QVariant value; // qint64: a number; anything else: its text
+    QVariant value; // qint64: a number; anything else: its text (an empty text leaves the cell empty)
     bool bold = false;
+    QString numberFormat; // for a number: Excel's number format; empty for "#,##0"
 };
+
+// Number formats for figures that carry more than digits on screen, so the cell stays a number that sums.
+// A quantity shown with its unit ("5 개"): the unit is part of the format.
+QString unitFormat(const QString& unit);
+// A movement shown with its sign ("+2", "-2").
+QString signedFormat();
 
 // A copy of what a list shows, taken on the window's thread and handed to the writer.
 struct Sheet {

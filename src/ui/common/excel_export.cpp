@@ -32,12 +32,22 @@ XlsxExport::Cell cellOf(const QModelIndex& index)
     XlsxExport::Cell cell;
     const QString shown = index.data(Qt::DisplayRole).toString();
     const QVariant raw = index.data(DataTableModel::RawValueRole);
+    const QVariant exported = index.data(DataTableModel::ExportValueRole);
     bool isInteger = false;
     const qint64 value = raw.toLongLong(&isInteger);
-    // A number only where the cell shows exactly that number; "3 EA" or "-" stay the text they are.
-    const bool numeric =
-        isInteger && raw.typeId() != QMetaType::QString && (shown == fmtNum(value) || shown == QString::number(value));
-    cell.value = numeric ? QVariant(value) : QVariant(shown);
+    if (exported.isValid()) {
+        // The model knows the number behind a text such as "5 개" or "+2".
+        cell.value = exported;
+        cell.numberFormat = index.data(DataTableModel::ExportFormatRole).toString();
+    } else if (shown == u"-"_s) {
+        // The lists' dash for "none" is an empty cell, which sums as nothing.
+        cell.value = QString();
+    } else {
+        // A number where the cell shows exactly that number; any other text stays the text it is.
+        const bool numeric = isInteger && raw.typeId() != QMetaType::QString &&
+                             (shown == fmtNum(value) || shown == QString::number(value));
+        cell.value = numeric ? QVariant(value) : QVariant(shown);
+    }
     const QVariant font = index.data(Qt::FontRole);
     cell.bold = font.isValid() && font.value<QFont>().bold();
     return cell;
@@ -138,7 +148,7 @@ XlsxExport::Sheet ExcelExport::snapshot(const DataTable* table, const QString& s
     for (int visual = 0; visual < model->columnCount(); ++visual) {
         const int column = header->logicalIndex(visual);
         if (table->isColumnHidden(column) ||
-            model->headerData(column, Qt::Horizontal, DataTableModel::ColumnActionsRole).toBool())
+            !model->headerData(column, Qt::Horizontal, DataTableModel::ColumnExportedRole).toBool())
             continue;
         columns.append(column);
         sheet.headings.append(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());

@@ -14,8 +14,9 @@ class ScreenHeader;
 // <documents>/Quorvan/exports/<screen>_<yyyyMMdd>.xlsx, then the rows and columns the table shows written on a worker
 // thread, with a progress dialog that can stop it.
 namespace ExcelExport {
-// What the table shows: its visible columns without the button columns, its rows (none for the placeholder), each
-// cell as its text, or as its number where the text is that number formatted.
+// What the table shows: its visible columns without the button columns and decorations, its rows (none for the
+// placeholder), each cell as its number where the text shows one (with a unit or a sign in the number format), empty
+// for the dash of "none", and otherwise as its text.
 XlsxExport::Sheet snapshot(const DataTable* table, const QString& sheetName);
 QString proposedPath(const QString& screenName, const QDate& day = QDate::currentDate());
 

@@ -69,6 +69,7 @@ DocumentDetailDialog::DocumentDetailDialog(const Document& d, const QList<Docume
     close->setObjectName(u"closeButton"_s);
     close->setText(u"✕"_s);
     close->setToolTip(u"닫기"_s);
+    close->setAccessibleName(u"닫기"_s);
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     titleLine->addWidget(title, 1);

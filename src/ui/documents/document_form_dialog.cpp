@@ -85,6 +85,7 @@ DocumentFormDialog::DocumentFormDialog(const QString& docType, const std::option
     close->setObjectName(u"closeButton"_s);
     close->setText(u"✕"_s);
     close->setToolTip(u"닫기"_s);
+    close->setAccessibleName(u"닫기"_s);
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, &FormDialog::cancel);
     titleLine->addWidget(title);

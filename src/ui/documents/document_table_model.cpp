@@ -18,14 +18,14 @@ QColor statusColor(const Document& d)
 
 QList<CellAction> documentActions(const Document& d)
 {
+    // Four icons, each with its label as tooltip and accessible name.
     CellAction detail{DocumentTableModel::Detail, u"상세"_s, Theme::color(Theme::Role::TextMuted)};
     CellAction issue{DocumentTableModel::Issue, u"발행"_s, Theme::color(Theme::Role::Primary)};
     issue.enabled = !isIssued(d);
     CellAction print{DocumentTableModel::Print, u"프린트"_s, Theme::color(Theme::Role::Teal)};
     CellAction remove{DocumentTableModel::Delete, u"삭제"_s, Theme::color(Theme::Role::Danger), true};
-    for (CellAction* a : {&detail, &issue, &print, &remove})
-        a->tooltip = a->text;
-    return {detail, issue, print, remove};
+    return {detail.withIcon(CellAction::Icon::Detail), issue.withIcon(CellAction::Icon::Publish),
+            print.withIcon(CellAction::Icon::Print), remove.withIcon(CellAction::Icon::Delete)};
 }
 } // namespace
 

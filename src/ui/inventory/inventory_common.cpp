@@ -34,13 +34,13 @@ QVariant activeBadge(bool active, int role)
 
 QList<CellAction> editDeleteActions(int edit, int remove)
 {
-    return {{edit, u"수정"_s, Theme::color(Theme::Role::Primary)},
-            {remove, u"삭제"_s, Theme::color(Theme::Role::Danger), true}};
+    return {CellAction(edit, u"수정"_s, Theme::color(Theme::Role::Primary)).withIcon(CellAction::Icon::Edit),
+            deleteAction(remove).first()};
 }
 
 QList<CellAction> deleteAction(int remove)
 {
-    return {{remove, u"삭제"_s, Theme::color(Theme::Role::Danger), true}};
+    return {CellAction(remove, u"삭제"_s, Theme::color(Theme::Role::Danger), true).withIcon(CellAction::Icon::Delete)};
 }
 
 QString defaultFrom()

@@ -2,6 +2,7 @@
 
 #include "core/stock_math.h"
 #include "core/utils.h"
+#include "services/output/xlsx_export.h"
 #include "ui/inventory/inventory_common.h"
 #include "widgets/theme.h"
 
@@ -96,6 +97,10 @@ QVariant MovementTableModel::recordData(int row, int column, int role) const
         default:
             return recordData(row, column, Qt::DisplayRole);
         }
+    case ExportValueRole:
+        return column == Quantity ? QVariant(m.quantity) : QVariant();
+    case ExportFormatRole:
+        return column == Quantity ? QVariant(XlsxExport::unitFormat(m.unit)) : QVariant();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(alignment(column));
     case Qt::ForegroundRole:

@@ -2,6 +2,7 @@
 
 #include "core/stock_math.h"
 #include "core/utils.h"
+#include "services/output/xlsx_export.h"
 #include "ui/inventory/inventory_common.h"
 #include "widgets/theme.h"
 
@@ -123,6 +124,15 @@ QVariant StockTableModel::recordData(int row, int column, int role) const
         default:
             return recordData(row, column, Qt::DisplayRole);
         }
+    // Moves in and out are signed numbers in a spreadsheet, and nothing where nothing moved.
+    case ExportValueRole:
+        if (column == TransferIn)
+            return r.transferInQty < 1 ? QVariant(QString()) : QVariant(r.transferInQty);
+        if (column == TransferOut)
+            return r.transferOutQty < 1 ? QVariant(QString()) : QVariant(-r.transferOutQty);
+        return {};
+    case ExportFormatRole:
+        return (column == TransferIn || column == TransferOut) ? QVariant(XlsxExport::signedFormat()) : QVariant();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(alignment(column));
     case Qt::ForegroundRole:

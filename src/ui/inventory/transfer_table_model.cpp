@@ -1,6 +1,7 @@
 #include "ui/inventory/transfer_table_model.h"
 
 #include "core/utils.h"
+#include "services/output/xlsx_export.h"
 #include "ui/inventory/inventory_common.h"
 #include "widgets/theme.h"
 
@@ -38,6 +39,10 @@ QVariant TransferTableModel::recordData(int row, int column, int role) const
         }
     case RawValueRole:
         return column == Quantity ? QVariant(t.quantity) : recordData(row, column, Qt::DisplayRole);
+    case ExportValueRole:
+        return column == Quantity ? QVariant(t.quantity) : QVariant();
+    case ExportFormatRole:
+        return column == Quantity ? QVariant(XlsxExport::unitFormat(t.item_unit)) : QVariant();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(alignment(column));
     case Qt::ForegroundRole:

@@ -23,6 +23,7 @@ protected:
     int stretch(int column) const override;
     bool elides(int column) const override;
     bool holdsActions(int column) const override { return column == Actions; }
+    bool exported(int column) const override { return column != Actions && column != Arrow; }
 
 private:
 };

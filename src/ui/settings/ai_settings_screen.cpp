@@ -162,6 +162,7 @@ QWidget* AiSettingsScreen::buildBody()
     m_eye = keyButton(QString(), m_apiKey);
     m_eye->setObjectName(u"eyeButton"_s);
     m_eye->setFixedSize(26, 22);
+    m_eye->setAccessibleName(u"API Key 보기"_s); // an icon only; render() follows the state
     inside->addWidget(m_eye);
     m_apiKey->setTextMargins(0, 0, 28, 0);
     connect(m_eye, &QPushButton::clicked, this, [this] {

@@ -8,6 +8,7 @@
 #include "ui/common/print_document.h"
 #include "ui/shell/menu.h"
 #include "widgets/dot.h"
+#include "widgets/flow_layout.h"
 #include "widgets/theme.h"
 
 #include <QCoroFuture>
@@ -21,9 +22,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QtMath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -59,6 +63,70 @@ private:
     bool m_isError;
 };
 
+// The text of a bubble. It wraps at word boundaries and, inside a word longer than the bubble (JSON, an address,
+// a link), anywhere, so nothing of a message is cut at the bubble's edge; it can be selected and copied as typed.
+class BubbleText : public QTextEdit {
+public:
+    BubbleText(const QString& text, QWidget* parent) : QTextEdit(parent), m_measure(new QTextDocument(this))
+    {
+        setReadOnly(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setTabChangesFocus(true);
+        viewport()->setAutoFillBackground(false);
+        viewport()->setCursor(Qt::IBeamCursor);
+        document()->setDocumentMargin(0);
+        // Rich text only for the line height; the message itself is escaped.
+        const QString html =
+            u"<div style=\"line-height:150%\">"_s + text.toHtmlEscaped().replace(u'\n', u"<br>"_s) + u"</div>"_s;
+        setHtml(html);
+        m_measure->setDocumentMargin(0);
+        m_measure->setHtml(html);
+        QTextOption option = m_measure->defaultTextOption();
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m_measure->setDefaultTextOption(option);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        m_measure->setDefaultFont(font());
+        m_measure->setTextWidth(width);
+        return qCeil(m_measure->size().height());
+    }
+    QSize sizeHint() const override
+    {
+        // As wide as the longest line wants; the bubble's maximum width makes it wrap.
+        m_measure->setDefaultFont(font());
+        m_measure->setTextWidth(-1);
+        const int width = qCeil(m_measure->idealWidth()) + 1;
+        return {width, heightForWidth(width)};
+    }
+    // The height follows the width the layout gives (heightForWidth); a narrow minimum must not ask for the height
+    // that width would take, or the list grows by it.
+    QSize minimumSizeHint() const override { return {24, fontMetrics().lineSpacing()}; }
+
+protected:
+    // The list around scrolls; the bubble never does.
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+    void changeEvent(QEvent* event) override
+    {
+        QTextEdit::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            updateGeometry();
+    }
+
+private:
+    QTextDocument* m_measure;
+};
+
 QGraphicsDropShadowEffect* faintShadow(QWidget* owner)
 {
     auto* shadow = new QGraphicsDropShadowEffect(owner);
@@ -87,17 +155,10 @@ QWidget* messageBubble(const AiMessage& message, QWidget* parent)
     bubble->setGraphicsEffect(faintShadow(bubble));
     auto* bubbleLayout = new QVBoxLayout(bubble);
     bubbleLayout->setContentsMargins(12, 8, 12, 8);
-    // Rich text only for the line height; the message itself is escaped.
-    auto* text = new QLabel(bubble);
-    text->setObjectName(u"bubbleTextLabel"_s);
+    auto* text = new BubbleText(message.content, bubble);
+    text->setObjectName(u"bubbleTextEdit"_s);
     text->setProperty("role", QString(kind + u"BubbleText"_s));
-    text->setTextFormat(Qt::RichText);
-    text->setText(u"<div style=\"line-height:150%\">"_s + message.content.toHtmlEscaped().replace(u'\n', u"<br>"_s) +
-                  u"</div>"_s);
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setAccessibleName(message.content);
-    text->setToolTip(QString());
     bubbleLayout->addWidget(text);
 
     if (isUser) {
@@ -222,21 +283,13 @@ QWidget* AiChatPanel::buildHeader()
 
 QWidget* AiChatPanel::buildSuggestions()
 {
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(u"aiSuggestionScrollArea"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // No bar under the chips: the wheel and the keyboard's focus move them sideways.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->installEventFilter(this);
-    m_suggestionScroll = scroll;
-    scroll->setWidgetResizable(true);
-    scroll->setFixedHeight(44);
-    auto* strip = new QWidget(scroll);
-    strip->setObjectName(u"aiMessageList"_s);
-    auto* row = new QHBoxLayout(strip);
+    // The chips wrap onto a second line rather than running out of the panel, so every one is in sight and in
+    // reach of the pointer and of Tab.
+    auto* strip = new QWidget(this);
+    strip->setObjectName(u"aiSuggestionStrip"_s);
+    strip->setAttribute(Qt::WA_StyledBackground);
+    auto* row = new FlowLayout(strip, 6);
     row->setContentsMargins(12, 6, 12, 6);
-    row->setSpacing(6);
     for (int i = 0; i < suggestions.size(); ++i) {
         auto* chip = new QPushButton(suggestions.at(i), strip);
         chip->setObjectName(u"suggestionChip%1"_s.arg(i));
@@ -249,9 +302,7 @@ QWidget* AiChatPanel::buildSuggestions()
         });
         row->addWidget(chip);
     }
-    row->addStretch(1);
-    scroll->setWidget(strip);
-    return scroll;
+    return strip;
 }
 
 QWidget* AiChatPanel::buildInputRow()
@@ -277,17 +328,6 @@ QWidget* AiChatPanel::buildInputRow()
     connect(m_sendButton, &QPushButton::clicked, this, &AiChatPanel::send);
     row->addWidget(m_sendButton);
     return frame;
-}
-
-bool AiChatPanel::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Wheel && m_suggestionScroll && watched == m_suggestionScroll->viewport()) {
-        const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
-        QScrollBar* bar = m_suggestionScroll->horizontalScrollBar();
-        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()));
-        return true;
-    }
-    return QFrame::eventFilter(watched, event);
 }
 
 void AiChatPanel::showEvent(QShowEvent* event)

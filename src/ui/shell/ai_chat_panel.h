@@ -63,7 +63,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildHeader();
@@ -96,7 +95,6 @@ private:
 
     QLabel* m_setupWarning = nullptr;
     QScrollArea* m_scroll = nullptr;
-    QScrollArea* m_suggestionScroll = nullptr;
     QPointer<QPropertyAnimation> m_scrollAnimation;
     QVBoxLayout* m_messageLayout = nullptr;
     QWidget* m_thinking = nullptr;

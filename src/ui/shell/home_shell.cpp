@@ -346,6 +346,7 @@ void HomeShell::renderSidebar()
         const QString glyph = Menu::iconGlyph(nav.icon);
         auto* tile = new QPushButton(glyph.isEmpty() ? nav.label : glyph + u"   "_s + nav.label, m_sidebar);
         tile->setObjectName(u"navTile%1"_s.arg(i));
+        tile->setAccessibleName(nav.label); // without the glyph
         tile->setProperty("role", u"navTile"_s);
         tile->setProperty("selected", i == highlighted);
         tile->setCursor(Qt::PointingHandCursor);
@@ -400,9 +401,11 @@ void HomeShell::renderAiToggle()
     if (m_aiOpen) {
         m_aiToggle->setText(u"✕  AI 닫기"_s);
         m_aiToggle->setToolTip(u"AI 닫기"_s);
+        m_aiToggle->setAccessibleName(u"AI 닫기"_s);
     } else {
         m_aiToggle->setText(u"❖  AI 어시스턴트"_s);
         m_aiToggle->setToolTip(u"AI 어시스턴트 열기"_s);
+        m_aiToggle->setAccessibleName(u"AI 어시스턴트 열기"_s);
     }
     m_aiToggle->setProperty("open", m_aiOpen);
     repolish(m_aiToggle);
