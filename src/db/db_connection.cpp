@@ -87,6 +87,7 @@ struct IndexDef {
 };
 const IndexDef indexes[] = {
     {u"invoices", u"direction, invoice_date"},
+    {u"invoices", u"partner_id, invoice_date"},
     {u"invoice_items", u"invoice_id"},
     {u"documents", u"doc_type, doc_date"},
     {u"documents", u"doc_no"},
