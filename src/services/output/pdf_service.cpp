@@ -3,13 +3,11 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/utils.h"
-#include "platform/font_setup.h"
+#include "services/output/pdf_canvas.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -33,105 +31,13 @@ const QColor supplierCopyColor(0xC6, 0x28, 0x28);
 
 constexpr double imageMaxHeight = 40;
 
-// Both faces come from the files fetched beside the executable; without them Hangul cannot be laid out.
-QString printFamily()
-{
-    static QString family;
-    if (!family.isEmpty())
-        return family;
-    const QDir fonts(FontSetup::bundledDir());
-    const QStringList files = FontSetup::bundledFiles();
-    for (const QString& name : files) {
-        const QString path = fonts.filePath(name);
-        if (!QFile::exists(path))
-            throw AppError(u"인쇄용 글꼴 파일이 없습니다: "_s + QDir::toNativeSeparators(path));
-    }
-    // The window registered the same faces at start-up; they are not read a second time.
-    family = FontSetup::registerFaces(fonts.absolutePath(), files);
-    if (family.isEmpty())
-        throw AppError(u"인쇄용 글꼴을 읽을 수 없습니다: "_s + QDir::toNativeSeparators(fonts.absolutePath()));
-    return family;
-}
-
-struct Styles {
-    QFont base, bold, title, total, copyLabel;
-
-    // dpi: the device's logical resolution; the painter is scaled so that one unit is one point.
-    Styles(const QString& family, double dpi)
-    {
-        auto make = [&](double points, bool isBold) {
-            QFont font(family);
-            font.setPointSizeF(points * 72.0 / dpi);
-            font.setBold(isBold);
-            font.setHintingPreference(QFont::PreferNoHinting);
-            return font;
-        };
-        base = make(8.5, false);
-        bold = make(8.5, true);
-        title = make(20, true);
-        total = make(13, true);
-        copyLabel = make(8, false);
-    }
-};
-
 struct Images {
     QImage logo, seal;
 };
 
-// One point-based drawing surface over however many pages the layout needs.
-class Canvas {
-public:
-    Canvas(QPainter& painter, const Styles& styles, std::function<void()> newPage)
-        : m_p(painter), m_styles(styles), m_newPage(std::move(newPage))
-    {
-    }
-
-    QPainter& painter() { return m_p; }
-    const Styles& styles() const { return m_styles; }
-    void newPage() { m_newPage(); }
-
-    QFontMetricsF metrics(const QFont& font) const { return QFontMetricsF(font, m_p.device()); }
-    double lineHeight(const QFont& font) const { return metrics(font).height(); }
-    double width(const QFont& font, const QString& text) const { return metrics(font).horizontalAdvance(text); }
-    double wrappedHeight(const QFont& font, const QString& text, double width) const
-    {
-        return metrics(font).boundingRect(QRectF(0, 0, std::max(width, 1.0), 1e6), textFlags, text).height();
-    }
-
-    void text(const QRectF& rect, int flags, const QFont& font, const QString& text, const QColor& color = Qt::black)
-    {
-        m_p.setFont(font);
-        m_p.setPen(color);
-        m_p.drawText(rect, flags | Qt::TextWordWrap, text);
-    }
-    void frame(const QRectF& rect, const QColor& color, double width)
-    {
-        m_p.setPen(QPen(color, width));
-        m_p.setBrush(Qt::NoBrush);
-        m_p.drawRect(rect);
-    }
-    void line(QPointF a, QPointF b, const QColor& color, double width)
-    {
-        m_p.setPen(QPen(color, width));
-        m_p.drawLine(a, b);
-    }
-    // An image at most maxHeight high (and maxWidth wide), keeping its shape, centred on centre.
-    void image(const QImage& image, QPointF centre, double maxHeight, double maxWidth)
-    {
-        if (image.isNull())
-            return;
-        QSizeF size = QSizeF(image.size()).scaled(QSizeF(maxWidth, maxHeight), Qt::KeepAspectRatio);
-        m_p.drawImage(
-            QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height()), image);
-    }
-
-    static constexpr int textFlags = Qt::TextWordWrap;
-
-private:
-    QPainter& m_p;
-    const Styles& m_styles;
-    std::function<void()> m_newPage;
-};
+using PdfCanvas::Canvas;
+using PdfCanvas::printFamily;
+using PdfCanvas::Styles;
 
 QString won(qint64 amount)
 {
