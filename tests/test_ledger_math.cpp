@@ -49,7 +49,7 @@ QStringList describe(const Ledger::PartnerLedger& ledger)
     QStringList out;
     for (const Ledger::Entry& e : ledger.entries) {
         out << u"%1 %2 %3/%4=%5"_s.arg(e.date, Ledger::kindText(e), e.hasCharge ? amount(e.charge) : u"-"_s,
-                                        e.hasPayment ? amount(e.payment) : u"-"_s, amount(e.balance));
+                                       e.hasPayment ? amount(e.payment) : u"-"_s, amount(e.balance));
     }
     return out;
 }
@@ -68,14 +68,14 @@ private slots:
         QTest::addColumn<int>("expected");
         const int none = int(Ledger::Match::None), byName = int(Ledger::Match::ByName),
                   byNumber = int(Ledger::Match::ByNumber);
-        QTest::newRow("same digits, other name") << u"가나상사"_s << u"123-45-67890"_s << u"(주)가나"_s << u"1234567890"_s
-                                                 << byNumber;
-        QTest::newRow("other digits, same name") << u"가나상사"_s << u"123-45-67890"_s << u"가나상사"_s
-                                                 << u"123-45-67891"_s << none;
-        QTest::newRow("receipt without number") << u"가나상사"_s << u"123-45-67890"_s << u"  가나상사 "_s << QString()
-                                                << byName;
-        QTest::newRow("partner without number") << u"가나상사"_s << QString() << u"가나상사"_s << u"999-99-99999"_s
-                                                << byName;
+        QTest::newRow("same digits, other name")
+            << u"가나상사"_s << u"123-45-67890"_s << u"(주)가나"_s << u"1234567890"_s << byNumber;
+        QTest::newRow("other digits, same name")
+            << u"가나상사"_s << u"123-45-67890"_s << u"가나상사"_s << u"123-45-67891"_s << none;
+        QTest::newRow("receipt without number")
+            << u"가나상사"_s << u"123-45-67890"_s << u"  가나상사 "_s << QString() << byName;
+        QTest::newRow("partner without number")
+            << u"가나상사"_s << QString() << u"가나상사"_s << u"999-99-99999"_s << byName;
         QTest::newRow("no number, other name") << u"가나상사"_s << QString() << u"가나"_s << QString() << none;
         QTest::newRow("blank names never match") << u" "_s << QString() << u""_s << QString() << none;
     }
@@ -97,10 +97,9 @@ private slots:
                                                  {2, u"가나상사"_s, {}},
                                                  {3, u"다라상사"_s, u"111-22-33333"_s},
                                                  {4, u"다라상사"_s, {}}};
-        const QList<Ledger::Receipt> receipts{receipt(1, {}, 1, u"가나상사"_s),
-                                              receipt(2, {}, 1, u"다라상사"_s, u"1112233333"_s),
-                                              receipt(3, {}, 1, u"다라상사"_s, u"999-99-99999"_s),
-                                              receipt(4, {}, 1, u"마바상사"_s)};
+        const QList<Ledger::Receipt> receipts{
+            receipt(1, {}, 1, u"가나상사"_s), receipt(2, {}, 1, u"다라상사"_s, u"1112233333"_s),
+            receipt(3, {}, 1, u"다라상사"_s, u"999-99-99999"_s), receipt(4, {}, 1, u"마바상사"_s)};
         QCOMPARE(Ledger::assignReceipts(partners, receipts), (QList<int>{0, 2, 3, -1}));
     }
 
@@ -139,8 +138,8 @@ private slots:
     {
         constexpr qint64 max = std::numeric_limits<qint64>::max();
         const QList<Ledger::InvoiceLine> invoices{invoice(1, u"2026-02-01"_s, max), invoice(2, u"2026-02-02"_s, 1)};
-        const Ledger::PartnerLedger ledger = Ledger::build(invoices, {receipt(3, u"2026-02-03"_s, 5)},
-                                                           u"2026-01-01"_s, u"2026-12-31"_s);
+        const Ledger::PartnerLedger ledger =
+            Ledger::build(invoices, {receipt(3, u"2026-02-03"_s, 5)}, u"2026-01-01"_s, u"2026-12-31"_s);
         QCOMPARE(describe(ledger).mid(1), (QStringList{
                                               u"2026-02-01 매출 %1/-=%1"_s.arg(max),
                                               u"2026-02-02 매출 1/-=범위 초과"_s,
@@ -215,8 +214,8 @@ private slots:
 
     void paidUpBalanceHasNoAge()
     {
-        const Ledger::Aging aging =
-            Ledger::age({invoice(1, u"2026-01-05"_s, 100000)}, {receipt(1, u"2026-01-06"_s, 120000)}, QDate(2026, 6, 1));
+        const Ledger::Aging aging = Ledger::age({invoice(1, u"2026-01-05"_s, 100000)},
+                                                {receipt(1, u"2026-01-06"_s, 120000)}, QDate(2026, 6, 1));
         QCOMPARE(aging.balance, std::optional<qint64>(-20000));
         QVERIFY(aging.oldestUnpaidDate.isEmpty());
         for (int b = 0; b < Ledger::bandCount; ++b)

@@ -43,8 +43,10 @@ public:
     static QFuture<void> deletePartner(qint64 id);
 
     // --- partner ledger ---
-    // One partner's ledger for the period (inclusive), with the period's 입금표 that belong to no partner.
-    static QFuture<Ledger::PartnerLedger> getPartnerLedger(qint64 partnerId, const QString& from, const QString& to);
+    // One partner's ledger for the period (inclusive), with the period's 입금표 that belong to no partner. Without a
+    // partner only those receipts are read.
+    static QFuture<Ledger::PartnerLedger> getPartnerLedger(std::optional<qint64> partnerId, const QString& from,
+                                                           const QString& to);
     // Every partner whose balance is not zero, by name, aged on asOf.
     static QFuture<QList<Ledger::Receivable>> getReceivables(const QDate& asOf);
 

@@ -42,16 +42,17 @@ QList<Ledger::Receipt> receiptsUpTo(QSqlDatabase& db, const QString& to)
 
 } // namespace
 
-QFuture<Ledger::PartnerLedger> DbHelper::getPartnerLedger(qint64 partnerId, const QString& from, const QString& to)
+QFuture<Ledger::PartnerLedger> DbHelper::getPartnerLedger(std::optional<qint64> partnerId, const QString& from,
+                                                          const QString& to)
 {
     return DbWorker::run([=](QSqlDatabase& db) {
         QList<Ledger::InvoiceLine> invoices;
-        {
+        if (partnerId) {
             Sql::Cursor cursor(db,
                                u"SELECT id, invoice_date, direction, bill_type, issue_type, supply_amount,"
                                " tax_amount, total_amount, memo FROM invoices WHERE partner_id=? AND invoice_date<=?"
                                " ORDER BY invoice_date, id"_s,
-                               {partnerId, to});
+                               {*partnerId, to});
             while (cursor.next()) {
                 invoices.append({cursor.integer(0), cursor.text(1), cursor.text(2), cursor.text(3), cursor.text(4),
                                  cursor.integer(5), cursor.integer(6), cursor.integer(7), cursor.text(8)});
@@ -68,7 +69,9 @@ QFuture<Ledger::PartnerLedger> DbHelper::getPartnerLedger(qint64 partnerId, cons
             else if (owner < 0 && receipts.at(i).date >= from)
                 unassigned.append(receipts.at(i));
         }
-        Ledger::PartnerLedger ledger = Ledger::build(invoices, own, from, to);
+        Ledger::PartnerLedger ledger;
+        if (partnerId)
+            ledger = Ledger::build(invoices, own, from, to);
         ledger.unassigned = std::move(unassigned);
         return ledger;
     });
