@@ -22,8 +22,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -32,8 +34,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 const QString PartnerLedgerScreen::ruleText =
-    u"잔액 규칙: 청구 매출은 합계만큼 늘고, 입금표는 합계만큼 줄어듭니다. 영수 매출은 발행 때 받은 것으로 보아 "
-    "청구액과 입금액에 함께 적고, 매입은 참고로만 보이며 잔액을 바꾸지 않습니다."_s;
+    u"잔액 규칙: 청구 매출은 합계만큼 늘고 입금표는 합계만큼 줄어듭니다. 영수 매출은 발행 때 받은 것이라 청구액과 "
+    "입금액에 함께 적고, 매입은 참고로만 보입니다."_s;
 
 namespace {
 QString partnerLabel(const Partner& p)
@@ -70,7 +72,10 @@ PartnerLedgerScreen::PartnerLedgerScreen(QWidget* parent)
     m_pages->addWidget(buildReceivablesPage());
     layout->addWidget(m_pages, 1);
 
-    m_print = header->addButton(u"인쇄"_s, u"outlined"_s, u"printLedgerButton"_s);
+    m_print = makeButton(u"인쇄"_s, u"outlined"_s, header);
+    m_print->setObjectName(u"printLedgerButton"_s);
+    m_print->setAutoDefault(false);
+    header->addTrailingWidget(m_print);
     m_print->setEnabled(false);
     connect(m_print, &QPushButton::clicked, this, [this] { print(); });
     m_ledgerExcel = ExcelExport::addButton(header, m_ledgerTable, u"거래처원장"_s);
@@ -90,22 +95,37 @@ QWidget* PartnerLedgerScreen::buildLedgerPage()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_filter = new PeriodFilter(fmtDate(QDate(QDate::currentDate().year(), 1, 1)), today(), page);
-    m_partner = new FilterComboBox(m_filter);
+    // The partner gets a band of its own: beside the dates it would squeeze them at 1024 pixels with the panel open.
+    auto* partnerBand = new QFrame(page);
+    partnerBand->setObjectName(u"ledgerPartnerBand"_s);
+    partnerBand->setProperty("role", u"filterBand"_s);
+    auto* partnerRow = new QHBoxLayout(partnerBand);
+    partnerRow->setContentsMargins(24, 10, 24, 0);
+    partnerRow->setSpacing(8);
+    m_partner = new FilterComboBox(partnerBand);
     m_partner->setObjectName(u"ledgerPartnerComboBox"_s);
     m_partner->setAccessibleName(u"거래처"_s);
-    m_partner->setMinimumContentsLength(14);
+    m_partner->setMinimumWidth(240);
     m_partner->addItem(u"거래처 선택"_s, QVariant());
     m_partner->setMatcher([this](int index, const QString& text) {
         if (index == 0)
             return text.isEmpty();
         return Matching::partnerMatches(m_partners.value(index - 1), text);
     });
-    auto* partnerCaption = new QLabel(u"거래처"_s, m_filter);
+    auto* partnerCaption = new QLabel(u"거래처"_s, partnerBand);
     partnerCaption->setBuddy(m_partner);
-    m_filter->addLeading(partnerCaption);
-    m_filter->addLeading(m_partner);
-    connect(m_partner, &QComboBox::currentIndexChanged, this, [this] { loadLedger(); });
+    partnerRow->addWidget(partnerCaption);
+    partnerRow->addWidget(m_partner, 1);
+    partnerRow->addStretch(0);
+    connect(m_partner, &QComboBox::currentIndexChanged, this, [this] {
+        // A long choice shows from its start, the name first.
+        if (m_partner->lineEdit())
+            m_partner->lineEdit()->setCursorPosition(0);
+        loadLedger();
+    });
+    layout->addWidget(partnerBand);
+
+    m_filter = new PeriodFilter(fmtDate(QDate(QDate::currentDate().year(), 1, 1)), today(), page);
     connect(m_filter, &PeriodFilter::reloadRequested, this, [this] { loadLedger(); });
     layout->addWidget(m_filter);
 
