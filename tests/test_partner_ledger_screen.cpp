@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace TestSupport;
 
@@ -239,6 +241,33 @@ private slots:
         QCOMPARE(ledger.rowCount(), 2);
         QCOMPARE(receivables.rowCount(), 2);
         QCOMPARE(receipts.rowCount(), 1);
+    }
+
+    // A sum past 64 bits reads "범위 초과" and carries no number for the export.
+    void overflowShowsAsText()
+    {
+        constexpr qint64 max = std::numeric_limits<qint64>::max();
+        Ledger::InvoiceLine big;
+        big.date = u"2026-02-02"_s;
+        big.direction = u"매출"_s;
+        big.billType = u"청구"_s;
+        big.total = max;
+        Ledger::InvoiceLine more = big;
+        more.total = 1;
+        LedgerTableModel ledger;
+        ledger.setEntries(Ledger::build({big, more}, {}, periodFrom, periodTo).entries);
+        const int closing = ledger.rowCount() - 1;
+        QCOMPARE(cellText(&ledger, 1, LedgerTableModel::Balance), fmtNum(max));
+        QCOMPARE(cellText(&ledger, 2, LedgerTableModel::Balance), u"범위 초과"_s);
+        QCOMPARE(cellText(&ledger, closing, LedgerTableModel::Charge), u"범위 초과"_s);
+        QVERIFY(!ledger.index(closing, LedgerTableModel::Charge).data(DataTableModel::RawValueRole).isValid());
+        QCOMPARE(ledger.index(1, LedgerTableModel::Balance).data(DataTableModel::RawValueRole), QVariant(max));
+
+        Ledger::Receivable row{1, u"가"_s, {}, Ledger::age({big, more}, {}, QDate(2026, 3, 1)), false};
+        ReceivableTableModel receivables;
+        receivables.setReceivables({row});
+        QCOMPARE(cellText(&receivables, 0, ReceivableTableModel::Balance), u"범위 초과"_s);
+        QCOMPARE(cellText(&receivables, 1, ReceivableTableModel::Balance), u"범위 초과"_s);
     }
 
     // The whole ledger as built by hand from the fixture.

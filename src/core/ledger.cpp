@@ -49,6 +49,28 @@ Effect effectOf(const InvoiceLine& invoice)
     return {};
 }
 
+// "yyyy-MM-dd" read by hand: the receivables age every unpaid invoice, and QDate::fromString with a format is
+// several times slower. Anything else gives an invalid date, which ages as 0 days.
+QDate dayOf(const QString& text)
+{
+    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return {};
+    auto number = [&](qsizetype from, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = from; i < from + length; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return {};
+    return QDate(year, month, day);
+}
+
 // The negative copy of a correction carries "[수정:" + reason + "] " + the memo of the invoice it cancels.
 bool correctionOf(const InvoiceLine& correction, const InvoiceLine& original)
 {
@@ -282,7 +304,7 @@ Aging age(const QList<InvoiceLine>& invoices, const QList<Receipt>& receipts, co
         pay -= paid;
         if (c.left <= 0)
             continue;
-        const qint64 days = std::max<qint64>(0, QDate::fromString(c.date, u"yyyy-MM-dd"_s).daysTo(asOf));
+        const qint64 days = std::max<qint64>(0, dayOf(c.date).daysTo(asOf));
         if (aging.oldestUnpaidDate.isEmpty()) {
             aging.oldestUnpaidDate = c.date;
             aging.ageDays = days;
