@@ -1,5 +1,6 @@
 // "거래처원장": a small fixture of invoices and receipts, built by hand, read back from the screen, the workbook and
 // the PDF line by line, and the receivables' bands on the days around a boundary.
+#include "core/paths.h"
 #include "db/db_helper.h"
 #include "services/output/ledger_pdf.h"
 #include "support/test_support.h"
@@ -17,6 +18,8 @@
 #include <QAbstractItemModelTester>
 #include <QDialog>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -435,6 +438,28 @@ private slots:
             });
             QVERIFY2(found, qPrintable(cells.join(u' ')));
         }
+    }
+
+    // 인쇄 writes the PDF into the documents folder, then offers the system's print dialog.
+    void printWritesTheFileThenAsks()
+    {
+        QWidget window;
+        PartnerLedgerScreen* screen = open(window);
+        QVERIFY(screen);
+        auto* print = screen->findChild<QPushButton*>(u"printLedgerButton"_s);
+        QVERIFY(!print->isEnabled());
+        QVERIFY(choose(screen, u"가나상사"_s));
+        QVERIFY(print->isEnabled());
+        const QDir folder(Paths::documentsDir());
+        const qsizetype before = folder.entryList({u"거래처원장_가나상사_*.pdf"_s}).size();
+        QTest::mouseClick(print, Qt::LeftButton);
+        auto* dialog = waitForChild<QPrintDialog>(screen);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), u"거래처원장_가나상사"_s);
+        QCOMPARE(dialog->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+        QCOMPARE(folder.entryList({u"거래처원장_가나상사_*.pdf"_s}).size(), before + 1);
+        dialog->reject();
+        QTest::qWait(50);
     }
 
     void longLedgerRepeatsTheHeadingOnEveryPage()

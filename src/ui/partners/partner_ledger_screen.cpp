@@ -337,9 +337,12 @@ QCoro::Task<> PartnerLedgerScreen::print()
     try {
         const QString path = LedgerPdf::write(sheet);
         Snackbar::showSuccess(this, u"PDF 파일을 저장했습니다: "_s + QDir::toNativeSeparators(path));
-        co_await DocumentPrint::printWithDialog(
-            LedgerPdf::jobName(sheet), QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()),
-            [sheet](QPrinter* printer) { LedgerPdf::printOn(printer, sheet); }, self.data());
+        // Named, not temporaries: GCC 12 destroys temporaries of a co_await expression twice.
+        const QString job = LedgerPdf::jobName(sheet);
+        const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF());
+        const std::function<void(QPrinter*)> paint = [sheet](QPrinter* printer) { LedgerPdf::printOn(printer, sheet); };
+        const QPointer<QWidget> parent(this);
+        co_await DocumentPrint::printWithDialog(job, layout, paint, parent);
     } catch (const AppError& e) {
         if (self)
             Snackbar::showFailure(this, u"인쇄 오류: "_s + e.displayText());
