@@ -380,6 +380,23 @@ private slots:
         QCOMPARE(rows.last().section(u'|', 1), u"합계|||||||0|0|44,000"_s);
     }
 
+    // By keyboard: Enter on a row runs its 원장 보기.
+    void enterOnAReceivableOpensItsLedger()
+    {
+        QWidget window;
+        PartnerLedgerScreen* screen = open(window);
+        QVERIFY(screen);
+        screen->tabBar()->setCurrentIndex(PartnerLedgerScreen::ReceivablesTab);
+        DataTable* table = screen->receivableTable();
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(0, ReceivableTableModel::Name));
+        QSignalSpy ledger(screen, &PartnerLedgerScreen::ledgerLoaded);
+        QTest::keyClick(table, Qt::Key_Return);
+        QVERIFY(ledger.wait(5000));
+        QCOMPARE(screen->tabBar()->currentIndex(), int(PartnerLedgerScreen::LedgerTab));
+        QCOMPARE(screen->shownPartner()->name, u"가나상사"_s);
+    }
+
     void exportsNumbersAsNumbers()
     {
         QWidget window;

@@ -172,8 +172,11 @@ QWidget* PartnerLedgerScreen::buildReceivablesPage()
             openLedgerOf(r->partnerId);
     };
     connect(m_receivableTable, &DataTable::actionTriggered, this, [open](int row, int) { open(row); });
-    connect(m_receivableTable, &QAbstractItemView::clicked, this,
-            [open](const QModelIndex& index) { open(index.row()); });
+    // A click anywhere on the row opens it; the button cell does so through its action.
+    connect(m_receivableTable, &QAbstractItemView::clicked, this, [open](const QModelIndex& index) {
+        if (index.column() != ReceivableTableModel::Actions)
+            open(index.row());
+    });
     return page;
 }
 
