@@ -40,7 +40,7 @@ constexpr int warehouseCount = 50;
 constexpr int itemCount = 2'000;
 constexpr int fullSpanDays = 3'652; // ten years back from today
 // Bump when the seed changes, so stale cached files are not reused.
-constexpr int seedVersion = 2;
+constexpr int seedVersion = 3;
 
 void print(const QString& line)
 {
@@ -89,7 +89,7 @@ void seed(QSqlDatabase& db, int divisor)
         const QString issues[] = {u"전자"_s, u"전자"_s, u"종이"_s, u"미발행"_s};
         Inserter invoice(db, u"INSERT INTO invoices (invoice_date, type, direction, partner_id, supply_amount,"
                              " tax_amount, total_amount, memo, bill_type, issue_type, tx_status, approval_no,"
-                             " created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, '', '영수', ?, '', '', ?, ?)"_s);
+                             " created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, ?, '', '', ?, ?)"_s);
         Inserter invoiceItem(db, u"INSERT INTO invoice_items (invoice_id, item_name, quantity, unit_price,"
                                  " supply_amount, tax_amount) VALUES (?, ?, ?, ?, ?, ?)"_s);
         const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
@@ -101,24 +101,28 @@ void seed(QSqlDatabase& db, int divisor)
             const qint64 t1 = type == u"과세"_s ? s1 / 10 : 0, t2 = type == u"과세"_s ? s2 / 10 : 0;
             const QVariant partnerId =
                 pick(50) == 0 ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(1 + pick(partnerCount));
+            // Half are billed (청구), so the receivables have open amounts of every age.
             invoice({dayAt(i, invoiceCount), type, pick(3) == 0 ? u"매입"_s : u"매출"_s, partnerId, s1 + s2, t1 + t2,
-                     s1 + s2 + t1 + t2, issues[pick(4)], stamp, stamp});
+                     s1 + s2 + t1 + t2, pick(2) == 0 ? u"영수"_s : u"청구"_s, issues[pick(4)], stamp, stamp});
             invoiceItem({i, u"품목 A"_s, q1, p1, s1, t1});
             invoiceItem({i, u"품목 B"_s, q2, p2, s2, t2});
         }
 
         const QString docTypes[] = {u"견적서"_s, u"거래명세표"_s, u"계산서"_s, u"입금표"_s};
-        Inserter document(db,
-                          u"INSERT INTO documents (doc_type, doc_no, doc_date, customer_name, supply_amount,"
-                          " tax_amount, total_amount, status, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, '작성', ?)"_s);
+        Inserter document(db, u"INSERT INTO documents (doc_type, doc_no, doc_date, customer_name, customer_biz_no,"
+                              " supply_amount, tax_amount, total_amount, status, created_at)"
+                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, '작성', ?)"_s);
         Inserter documentItem(db, u"INSERT INTO document_items (doc_id, item_name, quantity, unit_price,"
                                   " supply_amount, tax_amount) VALUES (?, ?, ?, ?, ?, ?)"_s);
         for (int d = 1; d <= documentCount; ++d) {
             const QString date = dayAt(d, documentCount);
             const qint64 supply = 10000 * (1 + pick(100));
+            // Half the customers carry their partner's business number, the rest only the name.
+            const int customer = 1 + pick(partnerCount);
+            const QString bizNo =
+                pick(2) == 0 ? QString() : u"%1-45-%2"_s.arg(100 + customer % 900).arg(10000 + customer);
             document({docTypes[pick(4)], u"DOC-%1-%2"_s.arg(QString(date).remove(u'-'), padSequence(1 + d % 3)), date,
-                      u"거래처 %1"_s.arg(1 + pick(partnerCount)), supply * 2, supply / 5, supply * 2 + supply / 5,
-                      stamp});
+                      u"거래처 %1"_s.arg(customer), bizNo, supply * 2, supply / 5, supply * 2 + supply / 5, stamp});
             documentItem({d, u"품목 A"_s, 1, supply, supply, supply / 10});
             documentItem({d, u"품목 B"_s, 1, supply, supply, supply / 10});
         }
@@ -279,15 +283,30 @@ struct HotPath {
 };
 
 struct Window {
-    QString monthFrom, monthTo, yearFrom, yearTo, quarterYear;
+    QString monthFrom, monthTo, yearFrom, yearTo, quarterYear, tenYearsFrom;
 };
+
+// What both ledger reads run besides their invoices: the partners, and the 입금표 up to a day (all for none).
+const Statement partnersSql{"SELECT id, name, business_no FROM partners ORDER BY name, id", {}};
+Statement receiptsSql(const QString& to)
+{
+    QByteArray sql = "SELECT id, doc_date, doc_no, customer_name, customer_biz_no, supply_amount, tax_amount,"
+                     " total_amount, note FROM documents WHERE doc_type=?";
+    QVariantList args{u"입금표"_s};
+    if (!to.isEmpty()) {
+        sql += " AND doc_date<=?";
+        args << to;
+    }
+    return {sql + " ORDER BY doc_date, id", args};
+}
 
 Window windowNow()
 {
     const QDate today = QDate::currentDate();
     const QDate lastYear = today.addYears(-1);
-    return {fmtDate(today.addDays(-30)), fmtDate(today), fmtDate(today.addDays(-364)), fmtDate(today),
-            QString::number(lastYear.year())};
+    return {fmtDate(today.addDays(-30)),      fmtDate(today),
+            fmtDate(today.addDays(-364)),     fmtDate(today),
+            QString::number(lastYear.year()), fmtDate(today.addDays(-fullSpanDays))};
 }
 
 const QByteArray invoiceSql = "SELECT i.*, p.name AS partner_name, p.business_no AS business_no"
@@ -394,6 +413,20 @@ QList<HotPath> hotPaths()
         {u"getItems, one invoice"_s,
          [] { return DbHelper::getItems(4242).result().size(); },
          {{"SELECT * FROM invoice_items WHERE invoice_id=? ORDER BY id", {4242}}}},
+        {u"getPartnerLedger, ten years"_s,
+         [w] { return DbHelper::getPartnerLedger(7, w.tenYearsFrom, w.monthTo).result().entries.size(); },
+         {{"SELECT id, invoice_date, direction, bill_type, issue_type, supply_amount, tax_amount, total_amount, memo"
+           " FROM invoices WHERE partner_id=? AND invoice_date<=? ORDER BY invoice_date, id",
+           {7, w.monthTo}},
+          partnersSql,
+          receiptsSql(w.monthTo)}},
+        {u"getReceivables"_s,
+         [] { return DbHelper::getReceivables(QDate::currentDate()).result().size(); },
+         {partnersSql,
+          {"SELECT partner_id, id, invoice_date, total_amount, memo FROM invoices WHERE direction=? AND bill_type=?"
+           " AND partner_id IS NOT NULL",
+           {u"매출"_s, u"청구"_s}},
+          receiptsSql({})}},
     };
 }
 
@@ -404,6 +437,8 @@ const QStringList growthPaths{u"getStockStatus, all warehouses"_s, u"getStockSta
 // Which figure each index moves; printed beside the time without the indexes.
 const std::map<QString, QString> indexReasons{
     {u"idx_invoices_direction_invoice_date"_s, u"getInvoices, one month"_s},
+    {u"idx_invoices_partner_id_invoice_date"_s, u"getPartnerLedger, ten years"_s},
+    {u"idx_invoices_direction_bill_type_partner_id_invoice_date_total_amount_memo"_s, u"getReceivables"_s},
     {u"idx_invoice_items_invoice_id"_s, u"getItems, one invoice"_s},
     {u"idx_documents_doc_type_doc_date"_s, u"getDocuments, 견적서"_s},
     {u"idx_documents_doc_no"_s, u"insertNumberedDocument (2 items)"_s},
@@ -743,6 +778,27 @@ int main(int argc, char** argv)
     if (!root.isValid())
         qFatal("no temporary folder");
     const QList<HotPath> paths = hotPaths();
+
+    // QUORVAN_BENCH_ONLY="name|name": only those figures, at the full size beside their floor.
+    const QStringList only = qEnvironmentVariable("QUORVAN_BENCH_ONLY").split(u'|', Qt::SkipEmptyParts);
+    if (!only.isEmpty()) {
+        const QString dbPath = prepareDocuments(root, 1);
+        RawFile raw(dbPath);
+        raw.keepStockTotals();
+        registerPaths(u"1/1"_s, paths, raw, only);
+        runRegistered();
+        print(u""_s);
+        print(u"== Data store at ten years (ms; ours beside the floor, medians) =="_s);
+        for (const HotPath& path : paths) {
+            if (only.contains(path.name))
+                print(path.name.leftJustified(34) + ms(median(u"ours 1/1"_s, path.name)).rightJustified(10) +
+                      ms(median(u"floor 1/1"_s, path.name)).rightJustified(10) +
+                      QString::number(median(u"ratio 1/1"_s, path.name), 'f', 2).rightJustified(7) + u"x"_s);
+        }
+        benchmark::Shutdown();
+        DbHelper::close().waitForFinished();
+        return 0;
+    }
 
     // 1. Growth: the heaviest reads at 1/100 and 1/10 of the history.
     for (int divisor : {100, 10}) {

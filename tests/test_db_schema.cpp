@@ -236,7 +236,9 @@ QStringList expectedIndexes()
         u"idx_inventory_transfer_transfer_date"_s,
         u"idx_inventory_transfer_transfer_no"_s,
         u"idx_invoice_items_invoice_id"_s,
+        u"idx_invoices_direction_bill_type_partner_id_invoice_date_total_amount_memo"_s,
         u"idx_invoices_direction_invoice_date"_s,
+        u"idx_invoices_partner_id_invoice_date"_s,
     };
 }
 

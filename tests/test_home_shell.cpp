@@ -298,7 +298,7 @@ private slots:
     // The rows above are all there is: none left out of the sidebar, the names or the document types.
     void menuHasNoOtherRows()
     {
-        QCOMPARE(Menu::registry().size(), 18);
+        QCOMPARE(Menu::registry().size(), 19);
         qsizetype tiles = 0;
         for (int group = 0; group < Menu::groupCount; ++group)
             tiles += Menu::items(group).size();

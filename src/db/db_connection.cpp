@@ -91,6 +91,8 @@ struct IndexDef {
 };
 const IndexDef indexes[] = {
     {u"invoices", u"direction, invoice_date"},
+    {u"invoices", u"partner_id, invoice_date"},
+    {u"invoices", u"direction, bill_type, partner_id, invoice_date, total_amount, memo"},
     {u"invoice_items", u"invoice_id"},
     {u"documents", u"doc_type, doc_date"},
     {u"documents", u"doc_no"},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ledger.h"
 #include "core/models.h"
 
 #include <QFuture>
@@ -40,6 +41,14 @@ public:
     static QFuture<qint64> insertPartner(const Partner& partner);
     static QFuture<void> updatePartner(const Partner& partner);
     static QFuture<void> deletePartner(qint64 id);
+
+    // --- partner ledger ---
+    // One partner's ledger for the period (inclusive), with the period's 입금표 that belong to no partner. Without a
+    // partner only those receipts are read.
+    static QFuture<Ledger::PartnerLedger> getPartnerLedger(std::optional<qint64> partnerId, const QString& from,
+                                                           const QString& to);
+    // Every partner whose balance is not zero, by name, aged on asOf.
+    static QFuture<QList<Ledger::Receivable>> getReceivables(const QDate& asOf);
 
     // --- documents ---
     static QFuture<QList<Document>> getDocuments(const QString& docType);

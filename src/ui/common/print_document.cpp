@@ -17,6 +17,20 @@ namespace {
 {
     return result;
 }
+
+// A print dialog for an A4 printer of that layout, opened window-modally; the printer goes with the dialog.
+QPrintDialog* openDialog(const QString& jobName, const QPageLayout& layout, QWidget* parent)
+{
+    auto* printer = new QPrinter(QPrinter::HighResolution);
+    printer->setDocName(jobName);
+    printer->setFullPage(true);
+    printer->setPageLayout(layout);
+    auto* dialog = new QPrintDialog(printer, parent);
+    dialog->setWindowTitle(jobName);
+    QObject::connect(dialog, &QObject::destroyed, [printer] { delete printer; });
+    dialog->open();
+    return dialog;
+}
 } // namespace
 
 namespace DocumentPrint {
@@ -25,22 +39,27 @@ QCoro::Task<> print(std::optional<CompanyInfo> company, Document document, QList
                     QPointer<QWidget> parent)
 {
     PdfService::writePdf(company, document, items);
-
-    auto* printer = new QPrinter(QPrinter::HighResolution);
-    printer->setDocName(PdfService::jobName(document));
-    printer->setFullPage(true);
-    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    auto* dialog = new QPrintDialog(printer, parent.data());
-    dialog->setWindowTitle(PdfService::jobName(document));
-    QObject::connect(dialog, &QObject::destroyed, [printer] { delete printer; });
-    dialog->open();
+    QPrintDialog* dialog =
+        openDialog(PdfService::jobName(document),
+                   QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), parent.data());
     // The dialog is freed only after the coroutine has resumed: deleted on close, it would be gone before the
     // queued resumption and the print would never finish.
     const auto result = co_await qCoro(dialog, &QDialog::finished);
     dialog->deleteLater();
     if (dialogResult(result) != QDialog::Accepted)
         co_return;
-    PdfService::printOn(printer, company, document, items);
+    PdfService::printOn(dialog->printer(), company, document, items);
+}
+
+QCoro::Task<> printWithDialog(QString jobName, QPageLayout layout, std::function<void(QPrinter*)> paint,
+                              QPointer<QWidget> parent)
+{
+    QPrintDialog* dialog = openDialog(jobName, layout, parent.data());
+    const auto result = co_await qCoro(dialog, &QDialog::finished);
+    dialog->deleteLater();
+    if (dialogResult(result) != QDialog::Accepted)
+        co_return;
+    paint(dialog->printer());
 }
 
 } // namespace DocumentPrint

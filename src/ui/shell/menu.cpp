@@ -12,6 +12,7 @@
 #include "ui/invoices/sales_screen.h"
 #include "ui/invoices/summary_screen.h"
 #include "ui/partners/company_screen.h"
+#include "ui/partners/partner_ledger_screen.h"
 #include "ui/partners/partners_screen.h"
 #include "ui/settings/ai_settings_screen.h"
 #include "ui/settings/backup_screen.h"
@@ -67,6 +68,8 @@ const QList<MenuEntry>& registry()
         {2, u"swap_horiz"_s, u"창고간 이동"_s, {}, u"창고간이동"_s, ByPosition, screen<WarehouseTransferScreen>},
         {2, u"bar_chart"_s, u"재고 현황"_s, u"현황"_s, u"재고현황"_s, ByPosition, screen<InventoryStatusScreen>},
         {3, u"business"_s, u"거래처 관리"_s, u"고객"_s, u"거래처관리"_s, ByPartners, screen<PartnersScreen>},
+        // After the assistant's entry of the group, so its index stays 0; the assistant knows no name for it.
+        {3, u"menu_book"_s, u"거래처원장"_s, {}, {}, ByPosition, screen<PartnerLedgerScreen>},
         {4, u"business_center"_s, u"회사정보"_s, u"기초설정"_s, u"회사정보"_s, ByPosition, screen<CompanyScreen>},
         {4, u"psychology"_s, u"AI 설정"_s, {}, u"AI설정"_s, ByPosition, screen<AiSettingsScreen>},
         {4, u"message"_s, u"메신저 설정"_s, {}, u"메신저설정"_s, ByPosition, screen<MessengerSettingsScreen>},
@@ -119,7 +122,7 @@ QString iconGlyph(const QString& icon)
         {u"savings"_s, u"◎"_s},       {u"warehouse"_s, u"△"_s},     {u"inventory_2"_s, u"▣"_s},
         {u"move_to_inbox"_s, u"⇩"_s}, {u"outbox"_s, u"⇧"_s},        {u"swap_horiz"_s, u"⇄"_s},
         {u"bar_chart"_s, u"▥"_s},     {u"business"_s, u"◐"_s},      {u"business_center"_s, u"▩"_s},
-        {u"psychology"_s, u"❖"_s},    {u"message"_s, u"☏"_s},       {u"backup"_s, u"⇅"_s},
+        {u"psychology"_s, u"❖"_s},    {u"message"_s, u"☏"_s},       {u"backup"_s, u"⇅"_s},       {u"menu_book"_s, u"≡"_s},
     };
     return glyphs.value(icon);
 }
