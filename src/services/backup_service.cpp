@@ -190,6 +190,15 @@ QString candidatePath()
     return DbHelper::databasePath() + u".restore.part"_s;
 }
 
+// A copy that cannot be put on the disk is removed rather than renamed in half written.
+void syncOrDiscard(const QString& part)
+{
+    if (!PrivateFiles::syncFile(part)) {
+        removeCopy(part);
+        throw AppError(u"파일을 디스크에 쓸 수 없습니다: "_s + QDir::toNativeSeparators(part));
+    }
+}
+
 // A consistent copy of db at part, owner-only and on the disk. A file left at part by an earlier attempt goes first.
 void vacuumTo(QSqlDatabase& db, const QString& part, const QString& sourcePath = {})
 {
@@ -207,10 +216,7 @@ void vacuumTo(QSqlDatabase& db, const QString& part, const QString& sourcePath =
         throw;
     }
     // VACUUM INTO does not sync what it wrote; the rename after it must not overtake the content.
-    if (!PrivateFiles::syncFile(part)) {
-        removeCopy(part);
-        throw AppError(u"파일을 디스크에 쓸 수 없습니다: "_s + QDir::toNativeSeparators(part));
-    }
+    syncOrDiscard(part);
 }
 
 // Copies path to part and checks the copy as the books of this version: intact, of a known version, upgraded as
@@ -240,10 +246,7 @@ BackupInfo prepareCandidate(const QString& path, const QString& part)
         removeCopy(part);
         throw;
     }
-    if (!PrivateFiles::syncFile(part)) {
-        removeCopy(part);
-        throw AppError(u"파일을 디스크에 쓸 수 없습니다: "_s + QDir::toNativeSeparators(part));
-    }
+    syncOrDiscard(part);
     return info;
 }
 
