@@ -320,8 +320,10 @@ private slots:
         // A receipt dated before the period is not listed for it.
         screen->periodFilter()->fromBox()->setText(u"2026-02-26"_s);
         QSignalSpy reloaded(screen, &PartnerLedgerScreen::ledgerLoaded);
-        QTest::mouseClick(screen->periodFilter()->searchButton(), Qt::LeftButton);
-        QVERIFY(reloaded.wait(5000));
+        // Pressed directly: a synthetic mouse click right after the window-modal list closed was lost once under
+        // load, and what is tested here is the period, not the click.
+        screen->periodFilter()->searchButton()->click();
+        QVERIFY(reloaded.count() > 0 || reloaded.wait(5000));
         QCOMPARE(button->text(), u"거래처 미지정 입금 0건"_s);
         QVERIFY(!button->isEnabled());
     }
