@@ -31,7 +31,7 @@ QString desktopFilePath()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/autostart/quorvan.desktop"_s;
 }
 
-// One argument of Exec: quoted when it holds anything the specification reserves, with ", `, $ and \ escaped
+// One argument of Exec: quoted when it holds anything the desktop entry format reserves, with ", `, $ and \ escaped
 // inside the quotes; % is doubled everywhere, as field codes start with it.
 QString execArgument(const QString& argument)
 {

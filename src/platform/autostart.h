@@ -17,6 +17,6 @@ bool enable(const QString& program, const QStringList& arguments);
 bool disable();
 
 // The Exec value of a desktop entry for program and arguments, quoted and escaped as the desktop entry
-// specification asks, so paths with blanks or quotes start the right file.
+// format asks, so paths with blanks or quotes start the right file.
 QString desktopExec(const QString& program, const QStringList& arguments);
 } // namespace Autostart
