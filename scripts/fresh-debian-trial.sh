@@ -5,7 +5,9 @@
 #
 #   scripts/fresh-debian-trial.sh [bookworm] [trixie]
 #
-# Prints one line per release and leaves each log in $TRIAL_DIR/<release>.log.
+# Prints one line per release and leaves each log in $TRIAL_DIR/<release>.log. TRIAL_FONTS=<folder> hands the
+# systems the typeface where they cannot reach the npm registry (fetch-fonts.sh still checks each file's SHA-256);
+# TRIAL_JOBS sets the build's jobs (default 2, as a user's machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,9 +42,15 @@ trial() {
     cp /etc/resolv.conf "$target/etc/resolv.conf"
     # A clean clone of what is committed, as CI and a user get it.
     git clone -q "$repo" "$target/root/quorvan"
+    if [[ -n "${TRIAL_FONTS:-}" ]]; then
+        mkdir -p "$target/root/quorvan/build/fonts"
+        cp "$TRIAL_FONTS"/NotoSansKR-Regular.ttf "$TRIAL_FONTS"/NotoSansKR-Bold.ttf "$TRIAL_FONTS"/OFL.txt \
+            "$target/root/quorvan/build/fonts/"
+    fi
+    local jobs="${TRIAL_JOBS:-2}"
 
     local start=$SECONDS
-    if ! chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+    if ! chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 JOBS="$jobs" \
         bash -c 'cd /root/quorvan && ./test.sh' >>"$log" 2>&1; then
         echo "$release: test command FAILED after $((SECONDS - start)) s (see $log)"
         return 1
@@ -53,7 +61,7 @@ trial() {
 
     # The run command: it must build the program, start it and keep it running until stopped.
     set +e
-    chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+    chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 JOBS="$jobs" \
         QT_QPA_PLATFORM=offscreen timeout 120 bash -c 'cd /root/quorvan && ./run.sh' >>"$log" 2>&1
     local rc=$?
     set -e
