@@ -105,11 +105,7 @@ private slots:
         qputenv("QUORVAN_TELEGRAM_API", m_telegram.url().toUtf8());
         TelegramService::timing().pollInterval = 50ms;
         AiService::timing().requestTimeout = 5s;
-        AiSettings ai;
-        ai.provider = u"openai"_s;
-        ai.api_key = u"sk"_s;
-        ai.base_url = m_provider.url();
-        wait(DbHelper::saveAiSettings(ai));
+        TestSupport::useOpenAiAt(m_provider.url());
         MessengerSettings settings;
         settings.telegram_enabled = true;
         settings.telegram_bot_token = token;

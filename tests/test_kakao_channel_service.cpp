@@ -137,11 +137,7 @@ void TestKakaoChannelService::documentCreatedThroughTheRelay()
     QVERIFY(provider.start());
     provider.script({Fakes::openAiAnswer(u"{\"action\":\"create_doc\",\"customerName\":\"\",\"items\":"
                                          "[{\"name\":\"모니터\",\"qty\":2,\"price\":220000}]}"_s)});
-    AiSettings ai;
-    ai.provider = u"openai"_s;
-    ai.api_key = u"sk-test"_s;
-    ai.base_url = provider.url();
-    wait(DbHelper::saveAiSettings(ai));
+    TestSupport::useOpenAiAt(provider.url(), u"sk-test"_s);
     int created = 0;
     KakaoChannelService::onDocCreated = [&created] { ++created; };
 

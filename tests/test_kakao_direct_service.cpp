@@ -100,11 +100,7 @@ private slots:
         execSql(u"DELETE FROM documents"_s);
         execSql(u"DELETE FROM document_items"_s);
         execSql(u"DELETE FROM ai_settings"_s);
-        AiSettings ai;
-        ai.provider = u"openai"_s;
-        ai.api_key = u"sk"_s;
-        ai.base_url = m_provider.url();
-        wait(DbHelper::saveAiSettings(ai));
+        TestSupport::useOpenAiAt(m_provider.url());
         MessengerSettings settings;
         settings.kakao_direct_bot_enabled = true;
         settings.kakao_direct_port = m_port;

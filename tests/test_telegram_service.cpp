@@ -131,11 +131,7 @@ private slots:
         execSql(u"DELETE FROM document_items"_s);
         execSql(u"DELETE FROM ai_settings"_s);
         execSql(u"DELETE FROM messenger_settings"_s);
-        AiSettings ai;
-        ai.provider = u"openai"_s;
-        ai.api_key = u"sk"_s;
-        ai.base_url = m_provider.url();
-        wait(DbHelper::saveAiSettings(ai));
+        TestSupport::useOpenAiAt(m_provider.url());
         saveSettings(true, u"42"_s);
         m_docCreated = 0;
         // The offset lives as long as the process: each test numbers its updates after the last one handled.

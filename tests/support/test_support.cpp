@@ -53,6 +53,15 @@ qint64 countRows(const QString& table)
     return selectSql(u"SELECT COUNT(*) AS n FROM "_s + table).first().value(u"n"_s).toLongLong();
 }
 
+void useOpenAiAt(const QString& baseUrl, const QString& apiKey)
+{
+    AiSettings ai;
+    ai.provider = u"openai"_s;
+    ai.api_key = apiKey;
+    ai.base_url = baseUrl;
+    wait(DbHelper::saveAiSettings(ai));
+}
+
 QStringList describeStock(const QList<StockRow>& rows)
 {
     QStringList out;

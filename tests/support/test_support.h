@@ -60,6 +60,8 @@ template <typename T> T wait(QFuture<T> future)
 void execSql(const QString& sql, const QVariantList& args = {});
 QList<QVariantMap> selectSql(const QString& sql, const QVariantList& args = {});
 qint64 countRows(const QString& table);
+// Stores an OpenAI-compatible assistant at baseUrl (a fake provider), so the bots' requests reach it.
+void useOpenAiAt(const QString& baseUrl, const QString& apiKey = u"sk"_s);
 // One line per stock row with every field, for comparing whole stock statuses.
 QStringList describeStock(const QList<StockRow>& rows);
 
