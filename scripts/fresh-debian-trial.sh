@@ -11,47 +11,27 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source scripts/trial-systems.sh
+
 releases=("$@")
 ((${#releases[@]})) || releases=(bookworm trixie)
-mirror="${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 root_dir="${TRIAL_DIR:-/var/tmp/quorvan-trial}"
-
-if [[ $(id -u) -ne 0 ]]; then
-    echo "root is needed to make the systems" >&2
-    exit 1
-fi
-command -v debootstrap >/dev/null || { apt-get update -q && apt-get install -y -q debootstrap; }
-
-mkdir -p "$root_dir"
 repo="$(pwd)"
+prepare_trials "$root_dir"
 
 trial() {
     local release="$1" target="$root_dir/$1" log="$root_dir/$1.log"
-    local mounts=()
-    cleanup() {
-        for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" 2>/dev/null || true; done
-    }
-    trap cleanup RETURN
+    local jobs="${TRIAL_JOBS:-2}"
 
     rm -rf "$target"
     debootstrap --variant=minbase "$release" "$target" "$mirror" >"$log" 2>&1
-    for fs in proc sys dev dev/pts; do
-        mount --bind "/$fs" "$target/$fs"
-        mounts+=("$target/$fs")
-    done
-    cp /etc/resolv.conf "$target/etc/resolv.conf"
+    mount_system "$target"
     # A clean clone of what is committed, as CI and a user get it.
     git clone -q "$repo" "$target/root/quorvan"
-    if [[ -n "${TRIAL_FONTS:-}" ]]; then
-        mkdir -p "$target/root/quorvan/build/fonts"
-        cp "$TRIAL_FONTS"/NotoSansKR-Regular.ttf "$TRIAL_FONTS"/NotoSansKR-Bold.ttf "$TRIAL_FONTS"/OFL.txt \
-            "$target/root/quorvan/build/fonts/"
-    fi
-    local jobs="${TRIAL_JOBS:-2}"
+    hand_fonts "$target/root/quorvan/build/fonts"
 
     local start=$SECONDS
-    if ! chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 JOBS="$jobs" \
-        bash -c 'cd /root/quorvan && ./test.sh' >>"$log" 2>&1; then
+    if ! in_system "$target" 5400 JOBS="$jobs" bash -c 'cd /root/quorvan && ./test.sh' >>"$log" 2>&1; then
         echo "$release: test command FAILED after $((SECONDS - start)) s (see $log)"
         return 1
     fi
@@ -61,8 +41,7 @@ trial() {
 
     # The run command: it must build the program, start it and keep it running until stopped.
     set +e
-    chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 JOBS="$jobs" \
-        QT_QPA_PLATFORM=offscreen timeout 120 bash -c 'cd /root/quorvan && ./run.sh' >>"$log" 2>&1
+    in_system "$target" 120 JOBS="$jobs" QT_QPA_PLATFORM=offscreen bash -c 'cd /root/quorvan && ./run.sh' >>"$log" 2>&1
     local rc=$?
     set -e
     if [[ $rc -ne 124 ]]; then
@@ -80,5 +59,6 @@ trial() {
 status=0
 for release in "${releases[@]}"; do
     trial "$release" || status=1
+    unmount_all
 done
 exit $status

@@ -8,46 +8,17 @@
 #   scripts/package-trial.sh [bookworm] [trixie]
 #
 # PACKAGE_DEB=<file.deb> PRINT_HELPER=<binary> skip the build system and try a package built elsewhere on the same
-# release (the helper is tests/trial/print_quotation.cpp, target quorvan_print_quotation). TRIAL_FONTS: see below. Systems and logs live under $TRIAL_DIR (default /var/tmp/quorvan-package-trial).
+# release (the helper is tests/trial/print_quotation.cpp, target quorvan_print_quotation). TRIAL_FONTS: see scripts/trial-systems.sh. Systems and logs live under $TRIAL_DIR (default /var/tmp/quorvan-package-trial).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source scripts/trial-systems.sh
+
 releases=("$@")
 ((${#releases[@]})) || releases=(bookworm trixie)
-mirror="${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 root_dir="${TRIAL_DIR:-/var/tmp/quorvan-package-trial}"
 repo="$(pwd)"
-
-if [[ $(id -u) -ne 0 ]]; then
-    echo "root is needed to make the systems" >&2
-    exit 1
-fi
-command -v debootstrap >/dev/null || { apt-get update -q && apt-get install -y -q debootstrap; }
-mkdir -p "$root_dir"
-
-mounted=()
-mount_system() {
-    local target="$1" fs
-    for fs in proc sys dev dev/pts; do
-        mount --bind "/$fs" "$target/$fs"
-        mounted+=("$target/$fs")
-    done
-    cp /etc/resolv.conf "$target/etc/resolv.conf"
-}
-unmount_all() {
-    local i
-    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
-    mounted=()
-}
-trap unmount_all EXIT
-
-# Runs a command in a system, with a clean environment and a time limit in seconds.
-in_system() {
-    local target="$1" limit="$2"
-    shift 2
-    timeout "$limit" chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-        DEBIAN_FRONTEND=noninteractive "$@"
-}
+prepare_trials "$root_dir"
 
 installed_count() { chroot "$1" dpkg-query -W -f='${db:Status-Abbrev}\n' | grep -c '^ii'; }
 installed_kib() { chroot "$1" dpkg-query -W -f='${db:Status-Abbrev} ${Installed-Size}\n' | awk '/^ii/ {s += $2} END {print s}'; }
@@ -72,13 +43,7 @@ trial() {
         cp -a "$base" "$builder"
         mount_system "$builder"
         git clone -q "$repo" "$builder/root/quorvan"
-        # TRIAL_FONTS=<folder> hands the build the typeface where the fresh system cannot reach the npm registry;
-        # fetch-fonts.sh still checks each file's SHA-256 and fetches what does not match.
-        if [[ -n "${TRIAL_FONTS:-}" ]]; then
-            mkdir -p "$builder/root/quorvan/build-package/fonts"
-            cp "$TRIAL_FONTS"/NotoSansKR-Regular.ttf "$TRIAL_FONTS"/NotoSansKR-Bold.ttf "$TRIAL_FONTS"/OFL.txt \
-                "$builder/root/quorvan/build-package/fonts/"
-        fi
+        hand_fonts "$builder/root/quorvan/build-package/fonts"
         start=$SECONDS
         in_system "$builder" 3600 bash -c 'apt-get update -q && apt-get install -y -q --no-install-recommends make &&
             cd /root/quorvan && make package JOBS=2 &&
