@@ -179,6 +179,14 @@ class TestPartnerLedgerScreen : public QObject {
             [&] { return ledger.count() > 0 && screen->shownPartner() && screen->shownPartner()->name == name; });
     }
 
+    // The fixture's February, then the partner.
+    static bool chooseInPeriod(PartnerLedgerScreen* screen, const QString& name)
+    {
+        screen->periodFilter()->fromBox()->setText(periodFrom);
+        screen->periodFilter()->toBox()->setText(periodTo);
+        return choose(screen, name);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -280,9 +288,7 @@ private slots:
         PartnerLedgerScreen* screen = open(window);
         QVERIFY(screen);
         QCOMPARE(shownPlaceholder(screen->ledgerModel()), u"거래처를 선택하세요."_s);
-        screen->periodFilter()->fromBox()->setText(periodFrom);
-        screen->periodFilter()->toBox()->setText(periodTo);
-        QVERIFY(choose(screen, u"가나상사"_s));
+        QVERIFY(chooseInPeriod(screen, u"가나상사"_s));
         QCOMPARE(
             shownRows(screen->ledgerModel()),
             (QStringList{
@@ -404,9 +410,7 @@ private slots:
         QWidget window;
         PartnerLedgerScreen* screen = open(window);
         QVERIFY(screen);
-        screen->periodFilter()->fromBox()->setText(periodFrom);
-        screen->periodFilter()->toBox()->setText(periodTo);
-        QVERIFY(choose(screen, u"가나상사"_s));
+        QVERIFY(chooseInPeriod(screen, u"가나상사"_s));
         QTemporaryDir dir;
         const QString path = dir.filePath(u"ledger.xlsx"_s);
         ExcelExport::setSaveAnswerForTests([path](const QString&) { return path; });
@@ -429,9 +433,7 @@ private slots:
         QWidget window;
         PartnerLedgerScreen* screen = open(window);
         QVERIFY(screen);
-        screen->periodFilter()->fromBox()->setText(periodFrom);
-        screen->periodFilter()->toBox()->setText(periodTo);
-        QVERIFY(choose(screen, u"가나상사"_s));
+        QVERIFY(chooseInPeriod(screen, u"가나상사"_s));
         const LedgerPdf::Sheet sheet = screen->pdfSheet();
         int pages = 0;
         const QString text = pdfText(LedgerPdf::render(sheet), &pages);
